@@ -1,0 +1,199 @@
+// VaultCrypto: Keyhollow's own cryptographic core.
+//
+// SHA-256 (FIPS 180-4), HMAC-SHA256 (RFC 2104), PBKDF2-HMAC-SHA256 (RFC 8018), the AES-256 forward
+// cipher (FIPS-197) and counter mode (SP 800-38A), the system random source, constant-time
+// comparison, wiping of secrets, the password generator and the start-up self-test.
+// No Qt and no outside cryptographic library: everything here is the program's own code.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+// Secure memory
+// -------------
+
+// Overwrites `size` bytes at `data` with zeros in a way the optimiser cannot remove.
+void SecureZero(void* data, std::size_t size) noexcept;
+
+// An allocator that zeroes memory before it is released. Only plain integer element types are
+// allowed: a destructor would run on memory that is about to be zeroed anyway, and a class type
+// could keep copies of its secrets elsewhere.
+template <typename T>
+struct TZeroingAllocator {
+    static_assert(std::is_integral_v<T>, "TZeroingAllocator holds plain integer types only");
+    using value_type = T;
+
+    TZeroingAllocator() noexcept = default;
+    template <typename U>
+    TZeroingAllocator(const TZeroingAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        SecureZero(p, n * sizeof(T));
+        ::operator delete(p);
+    }
+
+    template <typename U>
+    bool operator==(const TZeroingAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// The length-counted byte array for keys, salts, IVs, file images and derived output.
+using TBytes = std::vector<std::uint8_t, TZeroingAllocator<std::uint8_t>>;
+
+// A UTF-8 text that may hold a secret (entry fields, passwords, the decrypted content document).
+// Heap storage is zeroed on release; WipeString clears the text in place, including short texts
+// that live inside the object.
+using TSecretString = std::basic_string<char, std::char_traits<char>, TZeroingAllocator<char>>;
+
+// Wiping and conversions
+// ----------------------
+
+// Overwrites every byte with zero, then empties the array.
+void WipeBytes(TBytes& bytes) noexcept;
+// Overwrites the text's storage with zero bytes, then empties it. An empty text is left unchanged.
+void WipeString(TSecretString& text) noexcept;
+void WipeString(std::string& text) noexcept;
+
+TBytes StringToBytes(std::string_view text);
+std::string BytesToHex(std::span<const std::uint8_t> bytes);
+// Reads length div 2 bytes, each from two hexadecimal digits. Used on known constants only.
+TBytes HexToBytes(std::string_view hex);
+
+// SHA-256
+// -------
+
+using TSHA256Digest = std::array<std::uint8_t, 32>;
+
+// A plain value type: copying it forks the computation, which HMAC and PBKDF2 rely on.
+struct TSHA256Context {
+    std::uint32_t State[8];
+    std::uint8_t Buffer[64];
+    std::int32_t Count;  // bytes waiting in Buffer, 0 to 63 between calls
+    std::int64_t Total;  // message bytes fed so far
+};
+
+void SHA256Init(TSHA256Context& context) noexcept;
+// A length of zero or less does nothing.
+void SHA256Update(TSHA256Context& context, const std::uint8_t* data, std::int64_t length) noexcept;
+// Pads, writes the digest and overwrites the whole context with zeros.
+void SHA256Final(TSHA256Context& context, TSHA256Digest& digest) noexcept;
+
+TSHA256Digest SHA256OfBytes(std::span<const std::uint8_t> data) noexcept;
+TSHA256Digest SHA256OfString(std::string_view text) noexcept;
+TBytes DigestToBytes(const TSHA256Digest& digest);
+
+// HMAC-SHA256
+// -----------
+
+// Builds the keyed inner and outer contexts from a key of any length.
+void HMACSHA256Prepare(std::span<const std::uint8_t> key, TSHA256Context& inner, TSHA256Context& outer) noexcept;
+// Completes one HMAC from `message` (a copy of `inner` that absorbed the message). Wipes
+// `message` and leaves `outer` untouched for reuse.
+void HMACSHA256Finish(TSHA256Context& message, const TSHA256Context& outer, TSHA256Digest& tag) noexcept;
+TSHA256Digest HMACSHA256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message) noexcept;
+
+// PBKDF2-HMAC-SHA256
+// ------------------
+
+// An iteration count of 0 is treated as 1. Returns `length` bytes (none for length <= 0).
+TBytes PBKDF2SHA256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                    std::uint32_t iterations, std::int32_t length);
+
+// AES-256 and counter mode
+// ------------------------
+
+// The expanded key: 15 round keys of 16 bytes in FIPS-197 byte order.
+struct TAESRoundKeys {
+    std::uint8_t Bytes[240];
+};
+
+// Raises std::runtime_error "AES-256 needs a 32 byte key" for any other key length.
+void AES256ExpandKey(TAESRoundKeys& roundKeys, std::span<const std::uint8_t> key);
+void AES256EncryptBlock(const TAESRoundKeys& roundKeys, const std::uint8_t input[16], std::uint8_t output[16]) noexcept;
+// Transforms `data` in place; the same call encrypts and decrypts. The IV is the whole 16-byte
+// initial counter block. Raises std::runtime_error "AES-CTR needs a 16 byte IV" (checked first)
+// or "AES-256 needs a 32 byte key"; the data is then left unchanged.
+void AES256CTR(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv, std::span<std::uint8_t> data);
+
+// Random source
+// -------------
+
+// The system random source failed. Deliberately not an EVaultError.
+class EVaultRandomError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Fills `count` bytes from the operating system's generator. A count of zero or less does nothing.
+void RandomFill(std::uint8_t* buffer, std::int64_t count);
+TBytes RandomBytes(std::int32_t count);
+// Uniform in 0 to n - 1 by rejection sampling; for n < 2 returns 0 without drawing.
+std::uint32_t RandomBelow(std::uint32_t n);
+
+// A source of random bytes with RandomFill's contract. Tests pass their own to the routines below;
+// the program itself always uses RandomFill.
+using TRandomFill = std::function<void(std::uint8_t* buffer, std::int64_t count)>;
+std::uint32_t RandomBelowFrom(std::uint32_t n, const TRandomFill& fill);
+
+// Comparison
+// ----------
+
+// True when both have the same length and the same bytes; does not stop at the first difference.
+bool ConstantTimeEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept;
+
+// Password generator
+// ------------------
+
+inline constexpr std::string_view GeneratorBaseAlphabet = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+inline constexpr std::string_view GeneratorSymbols = "!@#$%^&*()-_=+[]{};:,.?/";
+inline constexpr std::int32_t GeneratorMinLength = 8;
+inline constexpr std::int32_t GeneratorMaxLength = 128;
+
+// A password of `length` characters (clamped to 8..128) holding every character class.
+TSecretString GeneratePassword(std::int32_t length, bool withSymbols);
+TSecretString GeneratePasswordFrom(std::int32_t length, bool withSymbols, const TRandomFill& fill);
+
+// Self-test
+// ---------
+
+// The primitives the self-test exercises. The program runs the self-test over the real ones;
+// tests substitute faulty ones to prove that each check catches its defect.
+struct TSelfTestPrimitives {
+    std::function<TSHA256Digest(std::string_view)> SHA256OfString;
+    std::function<TSHA256Digest(std::span<const std::uint8_t>, std::span<const std::uint8_t>)> HMACSHA256;
+    std::function<TBytes(std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::uint32_t, std::int32_t)>
+        PBKDF2SHA256;
+    std::function<void(std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::span<std::uint8_t>)> AES256CTR;
+    std::function<TBytes(std::int32_t)> RandomBytes;
+
+    static TSelfTestPrimitives Real();
+};
+
+// Runs the ten known-answer checks in order. Returns true and leaves FailedCheck empty when all
+// pass; otherwise stores the first failing check's label and runs no further check.
+// EVaultRandomError from the random source propagates.
+bool RunSelfTest(std::string& FailedCheck);
+bool RunSelfTestWith(const TSelfTestPrimitives& primitives, std::string& FailedCheck);
