@@ -186,7 +186,8 @@ struct TSelfTestPrimitives {
     std::function<TSHA256Digest(std::span<const std::uint8_t>, std::span<const std::uint8_t>)> HMACSHA256;
     std::function<TBytes(std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::uint32_t, std::int32_t)>
         PBKDF2SHA256;
-    std::function<void(std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::span<std::uint8_t>)> AES256CTR;
+    std::function<void(std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::span<std::uint8_t>)>
+        AES256CTR;
     std::function<TBytes(std::int32_t)> RandomBytes;
 
     static TSelfTestPrimitives Real();

@@ -1,0 +1,166 @@
+// SHA-256 (FIPS 180-4): the compression function, the streaming context and the one-shot forms.
+#include "VaultCrypto.h"
+
+#include <cstring>
+
+namespace {
+
+// clang-format off
+// FIPS 180-4 section 4.2.2: the first 32 bits of the fractional parts of the cube roots of the
+// first 64 primes.
+constexpr std::uint32_t K[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+// FIPS 180-4 section 5.3.3: the initial hash value H(0).
+constexpr std::uint32_t InitialHash[8] = {
+    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
+};
+// clang-format on
+
+constexpr std::uint32_t RotR(std::uint32_t x, int n)
+{
+    return (x >> n) | (x << (32 - n));
+}
+constexpr std::uint32_t Ch(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+    return (x & y) ^ (~x & z);
+}
+constexpr std::uint32_t Maj(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+    return (x & y) ^ (x & z) ^ (y & z);
+}
+constexpr std::uint32_t Sigma0(std::uint32_t x)
+{
+    return RotR(x, 2) ^ RotR(x, 13) ^ RotR(x, 22);
+}
+constexpr std::uint32_t Sigma1(std::uint32_t x)
+{
+    return RotR(x, 6) ^ RotR(x, 11) ^ RotR(x, 25);
+}
+constexpr std::uint32_t SmallSigma0(std::uint32_t x)
+{
+    return RotR(x, 7) ^ RotR(x, 18) ^ (x >> 3);
+}
+constexpr std::uint32_t SmallSigma1(std::uint32_t x)
+{
+    return RotR(x, 17) ^ RotR(x, 19) ^ (x >> 10);
+}
+
+std::uint32_t LoadBE32(const std::uint8_t* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+void StoreBE32(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+// FIPS 180-4 section 6.2.2 for one 64-byte block.
+void Compress(std::uint32_t state[8], const std::uint8_t block[64])
+{
+    std::uint32_t w[64];
+    for (int t = 0; t < 16; ++t) {
+        w[t] = LoadBE32(block + 4 * t);
+    }
+    for (int t = 16; t < 64; ++t) {
+        w[t] = SmallSigma1(w[t - 2]) + w[t - 7] + SmallSigma0(w[t - 15]) + w[t - 16];
+    }
+
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    for (int t = 0; t < 64; ++t) {
+        const std::uint32_t t1 = h + Sigma1(e) + Ch(e, f, g) + K[t] + w[t];
+        const std::uint32_t t2 = Sigma0(a) + Maj(a, b, c);
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+
+    // The schedule is derived from the message (and in HMAC from the key).
+    SecureZero(w, sizeof w);
+}
+
+}  // namespace
+
+void SHA256Init(TSHA256Context& context) noexcept
+{
+    std::memset(&context, 0, sizeof context);
+    std::memcpy(context.State, InitialHash, sizeof InitialHash);
+}
+
+void SHA256Update(TSHA256Context& context, const std::uint8_t* data, std::int64_t length) noexcept
+{
+    if (length <= 0) {
+        return;
+    }
+    context.Total += length;
+    while (length > 0) {
+        const std::int64_t room = 64 - context.Count;
+        const std::int64_t take = length < room ? length : room;
+        std::memcpy(context.Buffer + context.Count, data, static_cast<std::size_t>(take));
+        context.Count += static_cast<std::int32_t>(take);
+        data += take;
+        length -= take;
+        if (context.Count == 64) {
+            Compress(context.State, context.Buffer);
+            context.Count = 0;
+        }
+    }
+}
+
+void SHA256Final(TSHA256Context& context, TSHA256Digest& digest) noexcept
+{
+    const std::uint64_t bitLength = static_cast<std::uint64_t>(context.Total) * 8;
+
+    std::uint8_t padding[72] = {0x80};
+    const int p = context.Count < 56 ? 56 - context.Count : 120 - context.Count;
+    for (int i = 0; i < 8; ++i) {
+        padding[p + i] = static_cast<std::uint8_t>(bitLength >> (56 - 8 * i));
+    }
+    SHA256Update(context, padding, p + 8);
+
+    for (int i = 0; i < 8; ++i) {
+        StoreBE32(digest.data() + 4 * i, context.State[i]);
+    }
+    SecureZero(&context, sizeof context);
+}
+
+TSHA256Digest SHA256OfBytes(std::span<const std::uint8_t> data) noexcept
+{
+    TSHA256Context context;
+    SHA256Init(context);
+    SHA256Update(context, data.data(), static_cast<std::int64_t>(data.size()));
+    TSHA256Digest digest;
+    SHA256Final(context, digest);
+    return digest;
+}
+
+TSHA256Digest SHA256OfString(std::string_view text) noexcept
+{
+    return SHA256OfBytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
