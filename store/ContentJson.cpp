@@ -1,0 +1,588 @@
+// The content document: the program's own JSON writer and reader, so that the decrypted text and
+// every string parsed from it live only in memory that is wiped.
+//
+// Reading rules beyond RFC 8259's grammar:
+// - a duplicate key: the last one wins, in the root object ("entries") and in entry objects;
+// - string bytes outside ASCII are kept exactly as they stand, even when they are not valid
+//   UTF-8, so that whatever the writer stored reads back unchanged;
+// - a \u escape of a lone surrogate reads as U+FFFD;
+// - a number outside the range of a double reads as 0;
+// - a byte order mark before the document is ignored;
+// - containers nested deeper than MaxNestingDepth make the document unreadable.
+#include "VaultStore.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr const char* UnreadableMessage = "The vault content could not be read.";
+constexpr const char* NotValidMessage = "The vault content is not valid.";
+constexpr int MaxNestingDepth = 64;
+
+// Writing
+// -------
+
+// Bytes that may stand in a JSON string as they are.
+inline bool IsPlainStringByte(unsigned char c) noexcept
+{
+    return c >= 0x20 && c != '"' && c != '\\';
+}
+
+void AppendJsonString(TSecretString& out, std::string_view text)
+{
+    static constexpr char HexDigits[] = "0123456789ABCDEF";
+    out.push_back('"');
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsPlainStringByte(c)) {
+            continue;
+        }
+        out.append(text.data() + runStart, i - runStart);
+        runStart = i + 1;
+        switch (c) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case 8:
+            out.append("\\b");
+            break;
+        case 9:
+            out.append("\\t");
+            break;
+        case 10:
+            out.append("\\n");
+            break;
+        case 12:
+            out.append("\\f");
+            break;
+        case 13:
+            out.append("\\r");
+            break;
+        default: {
+            const char escape[] = {'\\', 'u', '0', '0', HexDigits[c >> 4], HexDigits[c & 0xF]};
+            out.append(escape, sizeof escape);
+        }
+        }
+    }
+    out.append(text.data() + runStart, text.size() - runStart);
+    out.push_back('"');
+}
+
+// One digit, a point, 14 digits, "E", the sign and three exponent digits: 1.5 is
+// "1.50000000000000E+000". std::to_chars ignores the locale. A value that is not finite has no JSON
+// form; it is written as 0 so that the document stays readable.
+std::size_t FormatModified(double value, char (&buffer)[32]) noexcept
+{
+    if (!std::isfinite(value)) {
+        value = 0;
+    }
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
+    const std::string_view text(digits, static_cast<std::size_t>(result.ptr - digits));
+    const std::size_t e = text.find('e');
+    const std::string_view mantissa = text.substr(0, e);
+    const char sign = text[e + 1];
+    const std::string_view exponent = text.substr(e + 2);
+
+    std::size_t length = 0;
+    std::memcpy(buffer, mantissa.data(), mantissa.size());
+    length += mantissa.size();
+    buffer[length++] = 'E';
+    buffer[length++] = sign;
+    for (std::size_t pad = exponent.size(); pad < 3; ++pad) {
+        buffer[length++] = '0';
+    }
+    std::memcpy(buffer + length, exponent.data(), exponent.size());
+    length += exponent.size();
+    return length;
+}
+
+}  // namespace
+
+TSecretString TVault::ContentToJson() const
+{
+    std::size_t estimate = 32;
+    for (const auto& entry : Entries_) {
+        estimate += 140 + entry->Title.size() + entry->Username.size() + entry->Password.size() + entry->Url.size() +
+                    entry->Category.size() + entry->Notes.size() + entry->Icon.size() + entry->Color.size();
+    }
+    TSecretString out;
+    out.reserve(estimate + estimate / 16);
+
+    out.append("{\"format\":1,\"entries\":[");
+    bool first = true;
+    for (const auto& entry : Entries_) {
+        out.append(first ? "{\"title\":" : ",{\"title\":");
+        first = false;
+        AppendJsonString(out, entry->Title);
+        out.append(",\"username\":");
+        AppendJsonString(out, entry->Username);
+        out.append(",\"password\":");
+        AppendJsonString(out, entry->Password);
+        out.append(",\"url\":");
+        AppendJsonString(out, entry->Url);
+        out.append(",\"category\":");
+        AppendJsonString(out, entry->Category);
+        out.append(",\"notes\":");
+        AppendJsonString(out, entry->Notes);
+        if (!entry->Icon.empty()) {
+            out.append(",\"icon\":");
+            AppendJsonString(out, entry->Icon);
+        }
+        if (!entry->Color.empty()) {
+            out.append(",\"color\":");
+            AppendJsonString(out, entry->Color);
+        }
+        out.append(",\"modified\":");
+        char number[32];
+        out.append(number, FormatModified(entry->Modified, number));
+        out.push_back('}');
+    }
+    out.append("]}");
+    return out;
+}
+
+// Reading
+// -------
+
+namespace {
+
+struct TUnreadable {};
+
+using TEntryList = std::vector<std::unique_ptr<TVaultEntry>>;
+
+class TContentReader {
+public:
+    explicit TContentReader(std::string_view text) noexcept : text_(text) {}
+    ~TContentReader() { WipeString(scratch_); }
+    TContentReader(const TContentReader&) = delete;
+    TContentReader& operator=(const TContentReader&) = delete;
+
+    // Parses the whole document. Returns false when the root is not an object; raises
+    // TUnreadable when the text is not JSON.
+    bool Read(TEntryList& entries)
+    {
+        static constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+        if (text_.starts_with(ByteOrderMark)) {
+            pos_ = ByteOrderMark.size();
+        }
+        SkipSpace();
+        const bool isObject = Peek() == '{';
+        if (isObject) {
+            ReadRoot(entries);
+        } else {
+            SkipValue();
+        }
+        SkipSpace();
+        if (pos_ != text_.size()) {
+            throw TUnreadable{};
+        }
+        return isObject;
+    }
+
+private:
+    char Peek() const noexcept { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+
+    void Expect(char c)
+    {
+        if (Peek() != c || pos_ >= text_.size()) {
+            throw TUnreadable{};
+        }
+        ++pos_;
+    }
+
+    void SkipSpace() noexcept
+    {
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                return;
+            }
+            ++pos_;
+        }
+    }
+
+    void EnterContainer()
+    {
+        if (++depth_ > MaxNestingDepth) {
+            throw TUnreadable{};
+        }
+    }
+
+    // After a member or element: true when another follows, false at the closing bracket.
+    bool NextItem(char closing)
+    {
+        SkipSpace();
+        const char c = Peek();
+        if (c == ',' && pos_ < text_.size()) {
+            ++pos_;
+            SkipSpace();
+            return true;
+        }
+        Expect(closing);
+        --depth_;
+        return false;
+    }
+
+    // Opens a container; false when it is empty (and already closed).
+    bool OpenContainer(char opening, char closing)
+    {
+        Expect(opening);
+        EnterContainer();
+        SkipSpace();
+        if (Peek() == closing && pos_ < text_.size()) {
+            ++pos_;
+            --depth_;
+            return false;
+        }
+        return true;
+    }
+
+    // Reads a member's key into the scratch text, then the colon.
+    std::string_view ReadKey()
+    {
+        scratch_.clear();
+        ReadString(scratch_);
+        SkipSpace();
+        Expect(':');
+        SkipSpace();
+        return scratch_;
+    }
+
+    void ReadRoot(TEntryList& entries)
+    {
+        if (!OpenContainer('{', '}')) {
+            return;
+        }
+        do {
+            const bool isEntries = ReadKey() == "entries";
+            if (isEntries) {
+                WipeEntries(entries);  // the last "entries" decides
+                if (Peek() == '[') {
+                    ReadEntries(entries);
+                    continue;
+                }
+            }
+            SkipValue();
+        } while (NextItem('}'));
+    }
+
+    void ReadEntries(TEntryList& entries)
+    {
+        if (!OpenContainer('[', ']')) {
+            return;
+        }
+        do {
+            if (Peek() == '{') {
+                auto entry = std::make_unique<TVaultEntry>();
+                ReadEntry(*entry);
+                entries.push_back(std::move(entry));
+            } else {
+                SkipValue();
+            }
+        } while (NextItem(']'));
+    }
+
+    TSecretString* TextField(TVaultEntry& entry, std::string_view key) const noexcept
+    {
+        if (key == "title")
+            return &entry.Title;
+        if (key == "username")
+            return &entry.Username;
+        if (key == "password")
+            return &entry.Password;
+        if (key == "url")
+            return &entry.Url;
+        if (key == "category")
+            return &entry.Category;
+        if (key == "notes")
+            return &entry.Notes;
+        if (key == "icon")
+            return &entry.Icon;
+        if (key == "color")
+            return &entry.Color;
+        return nullptr;
+    }
+
+    void ReadEntry(TVaultEntry& entry)
+    {
+        if (!OpenContainer('{', '}')) {
+            return;
+        }
+        do {
+            const std::string_view key = ReadKey();
+            // A later duplicate key replaces the earlier value, also by the empty text or 0
+            // when its value has the wrong type.
+            if (TSecretString* field = TextField(entry, key)) {
+                WipeString(*field);
+                if (Peek() == '"') {
+                    ReadString(*field);
+                    continue;
+                }
+            } else if (key == "modified") {
+                entry.Modified = 0;
+                if (Peek() == '-' || (Peek() >= '0' && Peek() <= '9')) {
+                    entry.Modified = ReadNumber();
+                    continue;
+                }
+            }
+            SkipValue();
+        } while (NextItem('}'));
+    }
+
+    void SkipValue()
+    {
+        switch (Peek()) {
+        case '{':
+            if (OpenContainer('{', '}')) {
+                do {
+                    ReadKey();
+                    SkipValue();
+                } while (NextItem('}'));
+            }
+            return;
+        case '[':
+            if (OpenContainer('[', ']')) {
+                do {
+                    SkipValue();
+                } while (NextItem(']'));
+            }
+            return;
+        case '"':
+            scratch_.clear();
+            ReadString(scratch_);
+            WipeString(scratch_);
+            return;
+        case 't':
+            ExpectWord("true");
+            return;
+        case 'f':
+            ExpectWord("false");
+            return;
+        case 'n':
+            ExpectWord("null");
+            return;
+        default:
+            ReadNumber();
+            return;
+        }
+    }
+
+    void ExpectWord(std::string_view word)
+    {
+        if (text_.substr(pos_, word.size()) != word) {
+            throw TUnreadable{};
+        }
+        pos_ += word.size();
+    }
+
+    bool AtDigit() const noexcept { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
+
+    void SkipDigits() noexcept
+    {
+        while (AtDigit()) {
+            ++pos_;
+        }
+    }
+
+    // Checks the JSON number grammar, then converts with std::from_chars (locale-independent).
+    double ReadNumber()
+    {
+        const std::size_t start = pos_;
+        if (Peek() == '-') {
+            ++pos_;
+        }
+        if (!AtDigit()) {
+            throw TUnreadable{};
+        }
+        if (text_[pos_] == '0') {
+            ++pos_;
+        } else {
+            SkipDigits();
+        }
+        if (Peek() == '.') {
+            ++pos_;
+            if (!AtDigit()) {
+                throw TUnreadable{};
+            }
+            SkipDigits();
+        }
+        if (Peek() == 'e' || Peek() == 'E') {
+            ++pos_;
+            if (Peek() == '+' || Peek() == '-') {
+                ++pos_;
+            }
+            if (!AtDigit()) {
+                throw TUnreadable{};
+            }
+            SkipDigits();
+        }
+        double value = 0;
+        const auto result = std::from_chars(text_.data() + start, text_.data() + pos_, value);
+        if (result.ec != std::errc() || result.ptr != text_.data() + pos_) {
+            return 0;  // out of a double's range
+        }
+        return value;
+    }
+
+    unsigned ReadHex4()
+    {
+        if (text_.size() - pos_ < 4) {
+            throw TUnreadable{};
+        }
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = text_[pos_++];
+            unsigned digit;
+            if (c >= '0' && c <= '9') {
+                digit = static_cast<unsigned>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                digit = static_cast<unsigned>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                digit = static_cast<unsigned>(c - 'A' + 10);
+            } else {
+                throw TUnreadable{};
+            }
+            value = value * 16 + digit;
+        }
+        return value;
+    }
+
+    static void AppendUtf8(TSecretString& out, unsigned codePoint)
+    {
+        if (codePoint < 0x80) {
+            out.push_back(static_cast<char>(codePoint));
+        } else if (codePoint < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else if (codePoint < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        }
+    }
+
+    // After "\u": one code point, joining a surrogate pair; a lone surrogate becomes U+FFFD.
+    void ReadUnicodeEscape(TSecretString& out)
+    {
+        constexpr unsigned Replacement = 0xFFFD;
+        unsigned codePoint = ReadHex4();
+        if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
+            codePoint = Replacement;
+        } else if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+            const std::size_t afterHigh = pos_;
+            unsigned low = 0;
+            if (text_.substr(pos_, 2) == "\\u") {
+                pos_ += 2;
+                low = ReadHex4();
+            }
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+                pos_ = afterHigh;  // what follows is read on its own
+                codePoint = Replacement;
+            }
+        }
+        AppendUtf8(out, codePoint);
+    }
+
+    // Appends the decoded string at the current position to `out`.
+    void ReadString(TSecretString& out)
+    {
+        Expect('"');
+        for (;;) {
+            const std::size_t runStart = pos_;
+            while (pos_ < text_.size() && IsPlainStringByte(static_cast<unsigned char>(text_[pos_]))) {
+                ++pos_;
+            }
+            out.append(text_.data() + runStart, pos_ - runStart);
+            if (pos_ >= text_.size()) {
+                throw TUnreadable{};
+            }
+            const char c = text_[pos_++];
+            if (c == '"') {
+                return;
+            }
+            if (c != '\\' || pos_ >= text_.size()) {
+                throw TUnreadable{};  // a raw control character, or the text ends after a backslash
+            }
+            switch (text_[pos_++]) {
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'u':
+                ReadUnicodeEscape(out);
+                break;
+            default:
+                throw TUnreadable{};
+            }
+        }
+    }
+
+public:
+    static void WipeEntries(TEntryList& entries) noexcept
+    {
+        for (auto& entry : entries) {
+            entry->Wipe();
+        }
+        entries.clear();
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int depth_ = 0;
+    TSecretString scratch_;  // keys and skipped strings
+};
+
+}  // namespace
+
+void TVault::LoadContentJson(std::string_view text)
+{
+    ClearEntries();
+    TEntryList loaded;
+    bool rootIsObject = false;
+    try {
+        TContentReader reader(text);
+        rootIsObject = reader.Read(loaded);
+    } catch (const TUnreadable&) {
+        TContentReader::WipeEntries(loaded);
+        throw EVaultError(UnreadableMessage);
+    }
+    if (!rootIsObject) {
+        throw EVaultError(NotValidMessage);
+    }
+    Entries_ = std::move(loaded);
+}

@@ -1,0 +1,182 @@
+#include "FileIO.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+EFileError::EFileError(const std::string& action, const std::string& path, int errorNumber)
+    : std::runtime_error("Could not " + action + " the file " + path + ": " +
+                         std::system_category().message(errorNumber)),
+      path_(path), errorNumber_(errorNumber)
+{
+}
+
+namespace {
+
+// Owns one open descriptor and closes it on every path out.
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~TFileDescriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+
+    int Get() const noexcept { return fd_; }
+    // Closes now and reports close's own error (a delayed write error shows up here).
+    int Close() noexcept
+    {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// 0 on success, else the errno of the failing write.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+}  // namespace
+
+TBytes ReadWholeFile(const std::string& path)
+{
+    TFileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY));
+    if (file.Get() < 0) {
+        throw EFileError("open", path, errno);
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        throw EFileError("read", path, errno);
+    }
+    TBytes bytes;
+    // The size is a hint only: the loop reads until the end, whatever the file does meanwhile.
+    // One byte more than the size lets the read that meets the end do so without growing.
+    bytes.resize((info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            bytes.resize(bytes.size() + 4096);
+        }
+        const ssize_t got = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw EFileError("read", path, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+void WriteFileFlushed(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    TFileDescriptor file(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (file.Get() < 0) {
+        throw EFileError("create", path, errno);
+    }
+    int error = WriteAll(file.Get(), bytes);
+    if (error == 0 && ::fsync(file.Get()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = file.Close();
+    }
+    if (error != 0) {
+        if (file.Get() >= 0) {
+            file.Close();
+        }
+        ::unlink(path.c_str());
+        throw EFileError("write", path, error);
+    }
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const std::string name = folder.empty() ? std::string(".") : folder;
+    TFileDescriptor dir(OpenRetrying(name.c_str(), O_RDONLY | O_DIRECTORY));
+    if (dir.Get() < 0) {
+        throw EFileError("open", name, errno);
+    }
+    // Some file systems cannot flush a folder at all (EINVAL); they order their entries anyway.
+    if (::fsync(dir.Get()) != 0 && errno != EINVAL) {
+        throw EFileError("flush", name, errno);
+    }
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return {};
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool LinkOrCopyFile(const std::string& current, const std::string& backup, bool allowLink)
+{
+    if (allowLink) {
+        if (::link(current.c_str(), backup.c_str()) == 0) {
+            return true;
+        }
+        // Only a file system without hard links falls back to a copy; anything else
+        // (the name is taken, no permission, no space) is a failure.
+        const int error = errno;
+        if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS) {
+            return false;
+        }
+    }
+    try {
+        TBytes bytes = ReadWholeFile(current);
+        WriteFileFlushed(backup, bytes);
+        return true;
+    } catch (const EFileError&) {
+        return false;
+    }
+}

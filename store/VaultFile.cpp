@@ -1,0 +1,152 @@
+// The vault file: header checks, key derivation, building the file bytes, creating and opening.
+#include "VaultStore.h"
+
+#include "FileIO.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::uint8_t Magic[4] = {'K', 'H', 'W', 'F'};
+constexpr std::uint8_t FormatVersion = 1;
+
+// Wipes the key it guards when it goes out of scope, whichever way that happens.
+class TKeyGuard {
+public:
+    explicit TKeyGuard(TBytes& key) noexcept : key_(key) {}
+    ~TKeyGuard() { WipeBytes(key_); }
+    TKeyGuard(const TKeyGuard&) = delete;
+    TKeyGuard& operator=(const TKeyGuard&) = delete;
+
+private:
+    TBytes& key_;
+};
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+TVaultHeader CheckVaultHeader(std::span<const std::uint8_t> image)
+{
+    if (image.size() < MinFileLength) {
+        throw EVaultError("This file is not a Keyhollow file (too short).");
+    }
+    for (std::size_t i = 0; i < sizeof Magic; ++i) {
+        if (image[i] != Magic[i]) {
+            throw EVaultError("This file is not a Keyhollow file.");
+        }
+    }
+    if (image[4] != FormatVersion) {
+        throw EVaultError("Unsupported vault format version " + std::to_string(image[4]) + ".");
+    }
+    TVaultHeader header;
+    header.Iterations = static_cast<std::uint32_t>(image[5]) | (static_cast<std::uint32_t>(image[6]) << 8) |
+                        (static_cast<std::uint32_t>(image[7]) << 16) | (static_cast<std::uint32_t>(image[8]) << 24);
+    if (header.Iterations < MinIterations || header.Iterations > MaxIterations) {
+        throw EVaultError("The vault header is corrupted.");
+    }
+    header.Salt = image.subspan(9, SaltLength);
+    header.IV = image.subspan(25, IVLength);
+    return header;
+}
+
+void DeriveKeys(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations, TBytes& EncKey,
+                TBytes& MacKey)
+{
+    TBytes passwordBytes = StringToBytes(password);
+    TKeyGuard passwordGuard(passwordBytes);
+    TBytes masterKey = PBKDF2SHA256(passwordBytes, salt, iterations, 32);
+    TKeyGuard masterGuard(masterKey);
+
+    TSHA256Digest digest = HMACSHA256(masterKey, AsBytes(EncryptionLabel));
+    EncKey.assign(digest.begin(), digest.end());
+    digest = HMACSHA256(masterKey, AsBytes(MacLabel));
+    MacKey.assign(digest.begin(), digest.end());
+    SecureZero(digest.data(), digest.size());
+}
+
+TBytes TVault::BuildFileImage() const
+{
+    TSecretString text = ContentToJson();
+    TBytes image;
+    image.reserve(HeaderLength + text.size() + TagLength);
+    image.insert(image.end(), std::begin(Magic), std::end(Magic));
+    image.push_back(FormatVersion);
+    for (int shift = 0; shift < 32; shift += 8) {
+        image.push_back(static_cast<std::uint8_t>(Iterations_ >> shift));
+    }
+    image.insert(image.end(), Salt_.begin(), Salt_.end());
+    TBytes iv = RandomBytes(static_cast<std::int32_t>(IVLength));
+    image.insert(image.end(), iv.begin(), iv.end());
+    image.insert(image.end(), text.begin(), text.end());
+    WipeString(text);
+
+    AES256CTR(EncKey_, iv, std::span<std::uint8_t>(image).subspan(HeaderLength));
+    const TSHA256Digest tag = HMACSHA256(MacKey_, image);
+    image.insert(image.end(), tag.begin(), tag.end());
+    return image;
+}
+
+void TVault::CreateNew(const std::string& fileName, std::string_view password)
+{
+    Close();
+    FileName_ = fileName;
+    Iterations_ = NewKeyIterations_;
+    Salt_ = RandomBytes(static_cast<std::int32_t>(SaltLength));
+    DeriveKeys(password, Salt_, Iterations_, EncKey_, MacKey_);
+    IsOpen_ = true;
+    Save();
+}
+
+void TVault::UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey)
+{
+    struct TImageGuard {
+        TBytes& Image;
+        ~TImageGuard() { WipeBytes(Image); }
+    } imageGuard{image};
+
+    ClearEntries();
+    const TVaultHeader header = CheckVaultHeader(image);
+    const std::size_t signedLength = image.size() - TagLength;
+    const std::span<const std::uint8_t> storedTag = std::span<const std::uint8_t>(image).subspan(signedLength);
+    TSHA256Digest tag = HMACSHA256(macKey, std::span<const std::uint8_t>(image).first(signedLength));
+    const bool tagMatches = ConstantTimeEqual(tag, storedTag);
+    SecureZero(tag.data(), tag.size());
+    if (!tagMatches) {
+        throw EVaultAuthError("Wrong master password, or the vault file has been modified or damaged.");
+    }
+
+    // Only now, with the tag checked, is the content decrypted: in place, so that the plain text
+    // exists once, inside the image that the guard wipes.
+    const TBytes iv(header.IV.begin(), header.IV.end());
+    const std::span<std::uint8_t> content =
+        std::span<std::uint8_t>(image).subspan(HeaderLength, signedLength - HeaderLength);
+    AES256CTR(encKey, iv, content);
+    LoadContentJson(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
+void TVault::Open(const std::string& fileName, std::string_view password)
+{
+    Close();
+    TBytes image = ReadWholeFile(fileName);
+    const TVaultHeader header = CheckVaultHeader(image);
+    const TBytes salt(header.Salt.begin(), header.Salt.end());
+    const std::uint32_t iterations = header.Iterations;
+
+    TBytes encKey;
+    TBytes macKey;
+    TKeyGuard encGuard(encKey);
+    TKeyGuard macGuard(macKey);
+    DeriveKeys(password, salt, iterations, encKey, macKey);
+    UnlockImage(image, encKey, macKey);
+
+    FileName_ = fileName;
+    Salt_ = salt;
+    Iterations_ = iterations;
+    EncKey_ = encKey;
+    MacKey_ = macKey;
+    IsOpen_ = true;
+}

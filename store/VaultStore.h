@@ -1,0 +1,215 @@
+// VaultStore: the open vault and its entries, the content document, the encrypted vault file,
+// saving, verified backup copies, the master password change and import.
+//
+// No Qt: everything here builds on VaultCrypto and the standard library. Every text that comes
+// from an entry or from decrypted content lives in TSecretString, which is zeroed on release.
+#pragma once
+
+#include "VaultCrypto.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Errors
+// ------
+
+// A message written for the user, shown unchanged.
+class EVaultError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The tag did not match: a wrong master password, or a file changed after it was written.
+class EVaultAuthError : public EVaultError {
+public:
+    using EVaultError::EVaultError;
+};
+
+// A file could not be opened, read, written, flushed or closed. Deliberately not an EVaultError:
+// its message is the file layer's own ("Could not open the file <path>: <system reason>"), and it
+// carries the path and the system's error number for callers that want them.
+class EFileError : public std::runtime_error {
+public:
+    EFileError(const std::string& action, const std::string& path, int errorNumber);
+
+    const std::string& Path() const noexcept { return path_; }
+    int ErrorNumber() const noexcept { return errorNumber_; }
+
+private:
+    std::string path_;
+    int errorNumber_;
+};
+
+// File format
+// -----------
+
+inline constexpr std::uint32_t DefaultIterations = 600000;
+inline constexpr std::uint32_t MinIterations = 10000;
+inline constexpr std::uint32_t MaxIterations = 50000000;
+inline constexpr std::size_t SaltLength = 16;
+inline constexpr std::size_t IVLength = 16;
+inline constexpr std::size_t TagLength = 32;
+inline constexpr std::size_t HeaderLength = 41;
+inline constexpr std::size_t MinFileLength = HeaderLength + TagLength;  // 73: empty ciphertext
+
+// The two fixed HMAC messages that split the master key into the encryption and MAC keys. Files
+// written with one pair can be opened only by builds with the same pair: never change them.
+inline constexpr std::string_view EncryptionLabel = "Keyhollow enc key v1";
+inline constexpr std::string_view MacLabel = "Keyhollow mac key v1";
+static_assert(EncryptionLabel.size() == 20 && MacLabel.size() == 20, "labels are 20 bytes each");
+
+// The fields of a vault file header that passed the header checks; views into the file image.
+struct TVaultHeader {
+    std::uint32_t Iterations = 0;
+    std::span<const std::uint8_t> Salt;
+    std::span<const std::uint8_t> IV;
+};
+
+// Checks length, magic, version and iteration range, in that order, and raises EVaultError with
+// the user's message for the first that fails. Cheap: runs before the key derivation.
+TVaultHeader CheckVaultHeader(std::span<const std::uint8_t> image);
+
+// PBKDF2 of the password's UTF-8 bytes (exactly as given), then HMAC-SHA256 of the master key over
+// the two labels. The master key is wiped before returning.
+void DeriveKeys(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations, TBytes& EncKey,
+                TBytes& MacKey);
+
+// Entries
+// -------
+
+// One stored secret. Texts are UTF-8 and stored exactly as supplied.
+class TVaultEntry {
+public:
+    TSecretString Title;
+    TSecretString Username;
+    TSecretString Password;
+    TSecretString Url;
+    TSecretString Category;
+    TSecretString Notes;
+    TSecretString Icon;   // empty: chosen automatically
+    TSecretString Color;  // "#rrggbb"; empty: chosen automatically
+    double Modified = 0;  // days since 1899-12-30, local time, time of day as the fraction; 0: not set
+
+    TVaultEntry() = default;
+    TVaultEntry(const TVaultEntry&) = default;
+    TVaultEntry& operator=(const TVaultEntry&) = default;
+    // Wipes as well: short texts live inside the object, where the zeroing allocator cannot reach.
+    ~TVaultEntry() { Wipe(); }
+
+    // Copies all nine fields.
+    void Assign(const TVaultEntry& source);
+    // Wipes Title, Username, Password, Url, Category and Notes; Icon, Color and Modified stay.
+    void Wipe() noexcept;
+};
+
+// The steps of Save and BackupTo, reported to TVault's write-step hook after each one is complete.
+enum class TWriteStep {
+    ssTempWritten,      // F.tmp (B.tmp) written and flushed
+    ssPreviousHandled,  // Save: F.bak holds the previous F; BackupTo: the old B is removed
+    ssReplaced,         // the temporary file renamed to F (B)
+    ssFolderSynced      // the folder's entries flushed
+};
+
+// The vault
+// ---------
+
+class TVault {
+public:
+    TVault() = default;
+    ~TVault();
+    TVault(const TVault&) = delete;
+    TVault& operator=(const TVault&) = delete;
+
+    // Entry operations (none of them checks IsOpen).
+    std::int32_t Count() const noexcept;
+    // The entry at a zero-based position; the vault keeps ownership. Raises std::out_of_range
+    // for a position outside 0 to Count() - 1.
+    TVaultEntry& Entries(std::int32_t index);
+    const TVaultEntry& Entries(std::int32_t index) const;
+    // Appends the entry and takes ownership; returns its position.
+    std::int32_t AddEntry(std::unique_ptr<TVaultEntry> entry);
+    // Wipes and releases the entry when it belongs to this vault; otherwise does nothing.
+    void DeleteEntry(const TVaultEntry* entry);
+    // Byte order with ASCII a-z folded to upper case; a prefix sorts first.
+    void SortByTitle();
+    // Every distinct non-empty category (trimmed of bytes <= 32) once, sorted and told apart
+    // without regard to ASCII letter case; the first spelling in vault order is listed.
+    // Categories are copies of entry fields, so they stay in wiped memory like the entries.
+    void GetCategories(std::vector<TSecretString>& list) const;
+    void ClearEntries() noexcept;
+    // Wipes entries, keys and salt; FileName and Iterations stay.
+    void Close() noexcept;
+
+    // The content document: one line of JSON with every entry.
+    TSecretString ContentToJson() const;
+    // Replaces all entries by those of the document. Raises EVaultError "The vault content could
+    // not be read." for text that is not JSON (or nests deeper than 64 levels) and "The vault
+    // content is not valid." when the root is not an object; the vault then holds no entries.
+    void LoadContentJson(std::string_view text);
+
+    // Makes this an open, empty vault bound to fileName and saves it.
+    void CreateNew(const std::string& fileName, std::string_view password);
+    // Reads, checks and unlocks a vault file. Closed and keyless after any failure.
+    void Open(const std::string& fileName, std::string_view password);
+
+    // Writes the open vault to FileName, keeping the previous file as FileName + ".bak".
+    void Save();
+    // Writes a copy of the open vault to target, flushes it and reads it back to verify it.
+    void BackupTo(const std::string& target);
+    // True when the vault is open and the password derives its current keys.
+    bool CheckPassword(std::string_view password) const;
+    // New salt, DefaultIterations, new keys, then Save. Does not check the old password.
+    void ChangePassword(std::string_view newPassword);
+
+    // Copies the source's entries (merging: skipping those ContainsSame finds; or replacing all).
+    void ImportFrom(const TVault& source, bool replaceAll, std::int32_t& added, std::int32_t& skipped);
+    // True when an entry has the same title (ASCII letters without regard to case) and the same
+    // username, password and url byte for byte.
+    bool ContainsSame(const TVaultEntry& entry) const;
+
+    const std::string& FileName() const noexcept { return FileName_; }
+    const TBytes& Salt() const noexcept { return Salt_; }
+    const TBytes& EncKey() const noexcept { return EncKey_; }
+    const TBytes& MacKey() const noexcept { return MacKey_; }
+    std::uint32_t Iterations() const noexcept { return Iterations_; }
+    bool IsOpen() const noexcept { return IsOpen_; }
+
+    // Lower-level steps of Open and Save, for the benchmarks and fuzzers
+    // -------------------------------------------------------------------
+
+    // The complete file bytes for the current entries, with a fresh IV.
+    TBytes BuildFileImage() const;
+    // Open after the key derivation: checks the tag in constant time, then decrypts the content in
+    // place and loads it. Wipes the image in every case; raises EVaultAuthError on a wrong tag.
+    // Does not change FileName, keys or IsOpen.
+    void UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey);
+
+    // Test seams (the program never calls these)
+    // -------------------------------------------
+
+    // The iteration count CreateNew and ChangePassword use; DefaultIterations unless a test lowers it.
+    void SetNewKeyIterations(std::uint32_t iterations) noexcept { NewKeyIterations_ = iterations; }
+    // Called after each completed step of Save and BackupTo; a hook that throws stops the write
+    // right there, the way a crash would.
+    void SetWriteStepHook(std::function<void(TWriteStep)> hook) { WriteStepHook_ = std::move(hook); }
+
+private:
+    void ReportWriteStep(TWriteStep step) const;
+
+    std::vector<std::unique_ptr<TVaultEntry>> Entries_;
+    std::string FileName_;
+    TBytes Salt_;
+    TBytes EncKey_;
+    TBytes MacKey_;
+    std::uint32_t Iterations_ = 0;
+    bool IsOpen_ = false;
+
+    std::uint32_t NewKeyIterations_ = DefaultIterations;
+    std::function<void(TWriteStep)> WriteStepHook_;
+};
