@@ -1,0 +1,56 @@
+// The self-test's known answers agree with the published files they were taken from.
+#include "KnownAnswers.h"
+#include "TestVectors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TKnownAnswer& Answer(std::string_view label)
+{
+    for (const TKnownAnswer& answer : KnownAnswers) {
+        if (answer.Label == label) {
+            return answer;
+        }
+    }
+    throw std::runtime_error("no such known answer");
+}
+
+TEST(KnownAnswers, MatchThePublishedFiles)
+{
+    const auto examples = ParseRecords(ReadTestData("derived/sha256-nist-examples.txt"));
+    EXPECT_EQ(Answer("SHA-256 abc").Expected, examples[0].at("MD"));
+    EXPECT_EQ(Answer("SHA-256 two blocks").Expected, examples[1].at("MD"));
+    EXPECT_EQ(BytesToHex(StringToBytes(examples[1].at("MSGASCII"))), Answer("SHA-256 two blocks").Data);
+    EXPECT_EQ(Answer("SHA-256 empty").Expected, examples[3].at("MD"));
+
+    const auto rfc4231 = ParseRecords(ReadTestData("rfc/rfc-4231-sha256.txt"));
+    EXPECT_EQ(Answer("HMAC-SHA256 RFC 4231 #2").Key, rfc4231[1].at("Key"));
+    EXPECT_EQ(Answer("HMAC-SHA256 RFC 4231 #2").Data, rfc4231[1].at("Msg"));
+    EXPECT_EQ(Answer("HMAC-SHA256 RFC 4231 #2").Expected, rfc4231[1].at("MD"));
+    EXPECT_EQ(Answer("HMAC-SHA256 RFC 4231 #6").Key, rfc4231[4].at("Key"));
+    EXPECT_EQ(Answer("HMAC-SHA256 RFC 4231 #6").Data, rfc4231[4].at("Msg"));
+    EXPECT_EQ(Answer("HMAC-SHA256 RFC 4231 #6").Expected, rfc4231[4].at("MD"));
+
+    const TJson pbkdf2 = ParseJson(ReadTestData("wycheproof/pbkdf2_hmacsha256_test.json"));
+    const TJson& rfc7914 = pbkdf2["testGroups"].Items()[0]["tests"].Items()[0];
+    EXPECT_EQ(Answer("PBKDF2 RFC 7914").Key, rfc7914["password"].Text());
+    EXPECT_EQ(Answer("PBKDF2 RFC 7914").Data, rfc7914["salt"].Text());
+    EXPECT_EQ(Answer("PBKDF2 RFC 7914").Expected, rfc7914["dk"].Text());
+
+    const auto openssl = ParseRecords(ReadTestData("openssl/evpkdf_pbkdf2.txt"));
+    const auto rfc6070 = std::find_if(openssl.begin(), openssl.end(), [](const TRecord& r) {
+        return r.contains("Ctrl.digest") && r.at("Ctrl.digest") == "digest:sha256" && r.at("Ctrl.iter") == "iter:4096";
+    });
+    ASSERT_NE(rfc6070, openssl.end());
+    EXPECT_EQ(Answer("PBKDF2 4096 iterations").Expected, rfc6070->at("Output"));
+
+    const auto f55 = ParseRecords(ReadTestData("derived/sp800-38a-F5.5-ctr-aes256.txt"));
+    const TKnownAnswer& ctr = Answer("AES-256-CTR SP 800-38A");
+    EXPECT_EQ(ctr.Key, f55[0].at("KEY"));
+    EXPECT_EQ(ctr.Iv, f55[0].at("IV"));
+    EXPECT_EQ(ctr.Data, f55[0].at("PLAINTEXT").substr(0, 64));
+    EXPECT_EQ(ctr.Expected, f55[0].at("CIPHERTEXT").substr(0, 64));
+}
+
+}  // namespace
