@@ -7,6 +7,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libssl-dev
     clang libclang-rt-dev
     xvfb xdotool imagemagick fonts-dejavu-core
 )
