@@ -1,0 +1,292 @@
+// The content document: the exact text written, and the reader's grammar and tolerance.
+#include "StoreTestSupport.h"
+
+#include <vector>
+
+namespace {
+
+std::string Json(const TVault& vault)
+{
+    return Text(vault.ContentToJson());
+}
+
+std::string Load(TVault& vault, std::string_view text)
+{
+    return MessageOf<EVaultError>([&] { vault.LoadContentJson(text); });
+}
+
+constexpr const char* Unreadable = "The vault content could not be read.";
+constexpr const char* NotValid = "The vault content is not valid.";
+
+TEST(ContentToJson, WritesTheExactDocument)
+{
+    TVault vault;
+    EXPECT_EQ(Json(vault), R"({"format":1,"entries":[]})");
+
+    auto plain = MakeEntry("Mail", "me", "pw", "https://x.example/a/b", "", "");
+    plain->Modified = 1.5;
+    vault.AddEntry(std::move(plain));
+    auto full = MakeEntry("T", "U", "P", "W", "C", "N");
+    full->Icon = "key";
+    full->Color = "#0a0B0c";
+    vault.AddEntry(std::move(full));
+    auto colourOnly = MakeEntry("");
+    colourOnly->Color = "#ffffff";
+    vault.AddEntry(std::move(colourOnly));
+
+    EXPECT_EQ(Json(vault), R"({"format":1,"entries":[)"
+                           R"({"title":"Mail","username":"me","password":"pw","url":"https://x.example/a/b",)"
+                           R"("category":"","notes":"","modified":1.50000000000000E+000},)"
+                           R"({"title":"T","username":"U","password":"P","url":"W","category":"C","notes":"N",)"
+                           R"("icon":"key","color":"#0a0B0c","modified":0.00000000000000E+000},)"
+                           R"({"title":"","username":"","password":"","url":"","category":"","notes":"",)"
+                           R"("color":"#ffffff","modified":0.00000000000000E+000}]})");
+}
+
+TEST(ContentToJson, WritesModifiedWithFifteenDigitsAndThreeExponentDigits)
+{
+    const std::vector<std::pair<double, std::string>> cases = {
+        {1.5, "1.50000000000000E+000"},
+        {0.0, "0.00000000000000E+000"},
+        {-0.0, "-0.00000000000000E+000"},
+        {-1.5, "-1.50000000000000E+000"},
+        {45678.123456789, "4.56781234567890E+004"},
+        {-693593.0, "-6.93593000000000E+005"},
+        {123456789012345678.0, "1.23456789012346E+017"},
+        {1e300, "1.00000000000000E+300"},
+        {1e-5, "1.00000000000000E-005"},
+        {2.5e-320, "2.49997216795671E-320"},  // a subnormal
+        {0.1, "1.00000000000000E-001"},
+        {std::numeric_limits<double>::infinity(), "0.00000000000000E+000"},  // no JSON form: 0
+        {std::numeric_limits<double>::quiet_NaN(), "0.00000000000000E+000"},
+    };
+    for (const auto& [value, expected] : cases) {
+        TVault vault;
+        auto entry = MakeEntry("");
+        entry->Modified = value;
+        vault.AddEntry(std::move(entry));
+        const std::string json = Json(vault);
+        const std::size_t at = json.find("\"modified\":") + 11;
+        EXPECT_EQ(json.substr(at, json.size() - at - 3), expected) << value;
+    }
+}
+
+TEST(ContentToJson, EscapesQuoteBackslashAndControlsOnly)
+{
+    TVault vault;
+    vault.AddEntry(MakeEntry(std::string_view("q\"b\\s/\b\t\n\f\r\x01\x1F\x7F\xC3\xA9\0z", 18)));
+    const std::string json = Json(vault);
+    EXPECT_NE(json.find(R"("title":"q\"b\\s/\b\t\n\f\r\u0001\u001F)"
+                        "\x7F\xC3\xA9"
+                        R"(\u0000z")"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(json.find('\n'), std::string::npos);  // one line
+}
+
+TEST(ContentJson, EveryByteValueRoundTrips)
+{
+    // Including bytes that are not valid UTF-8: the reader keeps string bytes exactly.
+    std::string all;
+    for (int c = 0; c < 256; ++c) {
+        all.push_back(static_cast<char>(c));
+    }
+    TVault vault;
+    auto entry = MakeEntry(all, "\xFF\xFE", "\xED\xA0\x80",
+                           "Gr\xC3\xBC\xC3\x9F"
+                           "e \xF0\x9F\x94\x91",
+                           "\"quoted\"", "back\\slash\r\nnext line");
+    entry->Icon = "\xC3\xA9";
+    entry->Color = "#123456";
+    entry->Modified = 45678.123456789;
+    vault.AddEntry(std::move(entry));
+    const TSecretString json = vault.ContentToJson();
+
+    TVault loaded;
+    loaded.LoadContentJson(json);
+    ASSERT_EQ(loaded.Count(), 1);
+    const TVaultEntry& back = loaded.Entries(0);
+    EXPECT_EQ(Text(back.Title), all);
+    EXPECT_EQ(Text(back.Username), "\xFF\xFE");
+    EXPECT_EQ(Text(back.Password), "\xED\xA0\x80");
+    EXPECT_EQ(Text(back.Url), "Gr\xC3\xBC\xC3\x9F"
+                              "e \xF0\x9F\x94\x91");
+    EXPECT_EQ(Text(back.Category), "\"quoted\"");
+    EXPECT_EQ(Text(back.Notes), "back\\slash\r\nnext line");
+    EXPECT_EQ(Text(back.Icon), "\xC3\xA9");
+    EXPECT_EQ(Text(back.Color), "#123456");
+    EXPECT_DOUBLE_EQ(back.Modified, 45678.123456789);
+    EXPECT_EQ(Text(loaded.ContentToJson()), Text(json));
+}
+
+TEST(LoadContentJson, TolerantRules)
+{
+    struct TCase {
+        const char* document;
+        const char* titles;
+    };
+    const TCase cases[] = {
+        {R"({"format":1})", ""},
+        {R"({})", ""},
+        {R"({"format":1,"entries":"not an array"})", ""},
+        {R"({"entries":{"title":"x"}})", ""},
+        {R"({"entries":[1,"s",{"title":"A"},null,[{"title":"nested"}],true,{"title":"B"}]})", "A|B"},
+        {R"({"entries":[{"title":5},{"title":null},{"title":["x"]},{}]})", "|||"},
+        {R"({"extra":{"deep":[1,2,{"entries":[{"title":"no"}]}]},"entries":[{"title":"yes","other":[1]}]})", "yes"},
+        // Duplicate keys: the last one wins, also when it has the wrong type.
+        {R"({"entries":[{"title":"first","title":"last"}]})", "last"},
+        {R"({"entries":[{"title":"first","title":7}]})", ""},
+        {R"({"entries":[{"title":"a"}],"entries":[{"title":"b"},{"title":"c"}]})", "b|c"},
+        {R"({"entries":[{"title":"a"}],"entries":null})", ""},
+        // Keys may be escaped; whitespace may stand between all tokens; a byte order mark is ignored.
+        {R"({"\u0065ntries":[{"t\u0069tle":"x"}]})", "x"},
+        {" \t\r\n{ \"entries\" : [ { \"title\" : \"s\" } , { } ] } \n", "s|"},
+        {"\xEF\xBB\xBF{\"entries\":[{\"title\":\"bom\"}]}", "bom"},
+    };
+    for (const TCase& c : cases) {
+        TVault vault;
+        EXPECT_EQ(Load(vault, c.document), "") << c.document;
+        EXPECT_EQ(Titles(vault), c.titles) << c.document;
+    }
+}
+
+TEST(LoadContentJson, ModifiedTakesJsonNumbersOnly)
+{
+    const std::vector<std::pair<std::string, double>> cases = {
+        {"45000", 45000},  {"-1", -1},    {"1.5e3", 1500}, {"1E-2", 0.01},
+        {"4.5e+4", 45000}, {"0", 0},      {"-0.0", 0},     {"0.25", 0.25},
+        {"\"45000\"", 0},  {"true", 0},   {"null", 0},     {"[1]", 0},
+        {"1e999", 0},      {"-1e999", 0}, {"1e-999", 0},   {"4.56781234567890E+004", 45678.123456789},
+    };
+    for (const auto& [number, expected] : cases) {
+        TVault vault;
+        const std::string document = R"({"entries":[{"modified":)" + number + "}]}";
+        ASSERT_EQ(Load(vault, document), "") << document;
+        ASSERT_EQ(vault.Count(), 1);
+        EXPECT_DOUBLE_EQ(vault.Entries(0).Modified, expected) << number;
+    }
+}
+
+TEST(LoadContentJson, DecodesEveryEscape)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"(\"\\\/\b\f\n\r\t)", "\"\\/\b\f\n\r\t"},
+        {R"(\u0041\u00e9\u00E9\u20ac\u0000)", std::string("A\xC3\xA9\xC3\xA9\xE2\x82\xAC\0", 9)},
+        {R"(\ud83d\udd11)", "\xF0\x9F\x94\x91"},  // a surrogate pair
+        {R"(\uDBFF\uDFFF)", "\xF4\x8F\xBF\xBF"},
+        // Lone surrogates read as U+FFFD; what follows a lone high surrogate is read on its own.
+        {R"(\ud800x)", "\xEF\xBF\xBDx"},
+        {R"(\udc00)", "\xEF\xBF\xBD"},
+        {R"(\ud800\u0041)", "\xEF\xBF\xBD"
+                            "A"},
+        {R"(\ud800\ud800\udc00)", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+        {R"(\ud800)", "\xEF\xBF\xBD"},
+    };
+    for (const auto& [escaped, expected] : cases) {
+        TVault vault;
+        const std::string document = R"({"entries":[{"notes":")" + escaped + "\"}]}";
+        ASSERT_EQ(Load(vault, document), "") << document;
+        ASSERT_EQ(vault.Count(), 1);
+        EXPECT_EQ(BytesToHex(StringToBytes(vault.Entries(0).Notes)), BytesToHex(StringToBytes(expected))) << escaped;
+    }
+}
+
+TEST(LoadContentJson, RootThatIsNotAnObjectIsNotValid)
+{
+    for (const char* document : {"[]", "[{\"title\":\"x\"}]", "\"text\"", "5", "null", "true", " [ ] "}) {
+        TVault vault;
+        EXPECT_EQ(Load(vault, document), NotValid) << document;
+        EXPECT_EQ(vault.Count(), 0);
+    }
+}
+
+TEST(LoadContentJson, TextThatIsNotJsonCannotBeRead)
+{
+    const char* cases[] = {
+        "",
+        "   ",
+        "{",
+        "}",
+        R"({"entries":[)",
+        R"({"a":})",
+        R"({"a":1,})",
+        R"({"a":[1,]})",
+        R"({"a" 1})",
+        R"({a:1})",
+        R"({'a':1})",
+        "{} {}",
+        "{} x",
+        "[] ,",
+        R"({"a":"unterminated})",
+        "{\"a\":\"raw\ncontrol\"}",
+        "{\"a\":\"tab\tinside\"}",
+        R"({"a":"\x"})",
+        R"({"a":"\u12"})",
+        R"({"a":"\u12g4"})",
+        R"({"a":"\)",
+        R"({"a":01})",
+        R"({"a":+1})",
+        R"({"a":.5})",
+        R"({"a":1.})",
+        R"({"a":1e})",
+        R"({"a":1e+})",
+        R"({"a":-})",
+        R"({"a":NaN})",
+        R"({"a":Infinity})",
+        R"({"a":tru})",
+        R"({"a":nul})",
+        R"({"a":True})",
+        "\xEF\xBB\xBF",
+    };
+    for (const char* document : cases) {
+        TVault vault;
+        EXPECT_EQ(Load(vault, document), Unreadable) << document;
+    }
+    TVault vault;
+    EXPECT_EQ(Load(vault, std::string_view("{\"a\":1}\0", 8)), Unreadable);  // a NUL after the document
+}
+
+TEST(LoadContentJson, NestingIsLimitedTo64Levels)
+{
+    const auto nested = [](int arrays) {
+        // The root object is level 1, so `arrays` arrays inside it reach level arrays + 1.
+        return "{\"x\":" + std::string(static_cast<std::size_t>(arrays), '[') +
+               std::string(static_cast<std::size_t>(arrays), ']') + ",\"entries\":[{\"title\":\"t\"}]}";
+    };
+    TVault vault;
+    EXPECT_EQ(Load(vault, nested(63)), "");
+    EXPECT_EQ(Titles(vault), "t");
+    EXPECT_EQ(Load(vault, nested(64)), Unreadable);
+    EXPECT_EQ(vault.Count(), 0);
+
+    // Far deeper than any stack would take by recursion: refused, not crashed.
+    const std::string deepArrays(1000000, '[');
+    EXPECT_EQ(Load(vault, deepArrays), Unreadable);
+    std::string deepObjects;
+    for (int i = 0; i < 200000; ++i) {
+        deepObjects += "{\"a\":";
+    }
+    EXPECT_EQ(Load(vault, deepObjects), Unreadable);
+    // Entry objects count too: root, entries array, entry object, then the member's arrays.
+    EXPECT_EQ(Load(vault, "{\"entries\":[{\"notes\":" + std::string(61, '[') + std::string(61, ']') + "}]}"), "");
+    EXPECT_EQ(Load(vault, "{\"entries\":[{\"notes\":" + std::string(62, '[') + std::string(62, ']') + "}]}"),
+              Unreadable);
+}
+
+TEST(LoadContentJson, FailureLeavesNoEntries)
+{
+    TVault vault;
+    vault.AddEntry(MakeEntry("old"));
+    EXPECT_EQ(Load(vault, R"({"entries":[{"title":"new"}],)"), Unreadable);
+    EXPECT_EQ(vault.Count(), 0);
+
+    vault.AddEntry(MakeEntry("old"));
+    EXPECT_EQ(Load(vault, R"([{"title":"new"}])"), NotValid);
+    EXPECT_EQ(vault.Count(), 0);
+
+    vault.AddEntry(MakeEntry("old"));
+    EXPECT_EQ(Load(vault, R"({"entries":[{"title":"new"}]})"), "");
+    EXPECT_EQ(Titles(vault), "new");
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Entries and the vault's in-memory operations.
+#include "StoreTestSupport.h"
+
+#include <vector>
+
+namespace {
+
+TEST(VaultEntry, AssignCopiesAllNineFields)
+{
+    TVaultEntry source;
+    source.Title = "Bank";
+    source.Username = "anna";
+    source.Password = "s3cret-password-longer-than-sso";
+    source.Url = "https://bank.example";
+    source.Category = "Money";
+    source.Notes = "line 1\nline 2";
+    source.Icon = "bank";
+    source.Color = "#112233";
+    source.Modified = 45123.25;
+
+    TVaultEntry copy;
+    copy.Assign(source);
+    EXPECT_EQ(Text(copy.Title), "Bank");
+    EXPECT_EQ(Text(copy.Username), "anna");
+    EXPECT_EQ(Text(copy.Password), "s3cret-password-longer-than-sso");
+    EXPECT_EQ(Text(copy.Url), "https://bank.example");
+    EXPECT_EQ(Text(copy.Category), "Money");
+    EXPECT_EQ(Text(copy.Notes), "line 1\nline 2");
+    EXPECT_EQ(Text(copy.Icon), "bank");
+    EXPECT_EQ(Text(copy.Color), "#112233");
+    EXPECT_EQ(copy.Modified, 45123.25);
+}
+
+TEST(VaultEntry, WipeClearsTheSixTextsAndKeepsIconColorAndDate)
+{
+    auto entry = MakeEntry("t", "u", "p", "w", "c", "n");
+    entry->Icon = "key";
+    entry->Color = "#abcdef";
+    entry->Modified = 2.5;
+    entry->Wipe();
+    EXPECT_TRUE(entry->Title.empty() && entry->Username.empty() && entry->Password.empty() && entry->Url.empty() &&
+                entry->Category.empty() && entry->Notes.empty());
+    EXPECT_EQ(Text(entry->Icon), "key");
+    EXPECT_EQ(Text(entry->Color), "#abcdef");
+    EXPECT_EQ(entry->Modified, 2.5);
+}
+
+TEST(Vault, NewVaultIsClosedAndEmpty)
+{
+    TVault vault;
+    EXPECT_EQ(vault.Count(), 0);
+    EXPECT_FALSE(vault.IsOpen());
+    EXPECT_TRUE(vault.FileName().empty());
+    EXPECT_TRUE(vault.Salt().empty() && vault.EncKey().empty() && vault.MacKey().empty());
+    EXPECT_EQ(vault.Iterations(), 0u);
+}
+
+TEST(Vault, AddIndexAndDeleteByIdentity)
+{
+    TVault vault;
+    EXPECT_EQ(vault.AddEntry(MakeEntry("a")), 0);
+    EXPECT_EQ(vault.AddEntry(MakeEntry("b")), 1);
+    EXPECT_EQ(vault.AddEntry(MakeEntry("a")), 2);  // duplicates are allowed
+    EXPECT_EQ(Titles(vault), "a|b|a");
+    EXPECT_THROW(vault.Entries(3), std::out_of_range);
+
+    TVaultEntry stranger;
+    stranger.Title = "b";
+    vault.DeleteEntry(&stranger);  // equal fields, different object: nothing happens
+    vault.DeleteEntry(nullptr);
+    EXPECT_EQ(Titles(vault), "a|b|a");
+
+    vault.DeleteEntry(&vault.Entries(2));
+    EXPECT_EQ(Titles(vault), "a|b");
+    vault.DeleteEntry(&vault.Entries(0));
+    EXPECT_EQ(Titles(vault), "b");
+}
+
+TEST(Vault, SortByTitleFoldsAsciiLettersOnly)
+{
+    TVault vault;
+    for (const char* title : {"cherry", "Banana", "apple", "app", "", "_under", "\xC3\x84rger", "zebra", "Zulu"}) {
+        vault.AddEntry(MakeEntry(title));
+    }
+    vault.SortByTitle();
+    // Letters compare as upper case, so '_' (0x5F) sorts after every letter; bytes of non-ASCII
+    // letters (0xC3) come after all ASCII; a prefix comes first.
+    EXPECT_EQ(Titles(vault), "|app|apple|Banana|cherry|zebra|Zulu|_under|\xC3\x84rger");
+}
+
+TEST(Vault, SortByTitleTreatsCaseVariantsAsEqual)
+{
+    TVault vault;
+    vault.AddEntry(MakeEntry("b"));
+    vault.AddEntry(MakeEntry("MAIL"));
+    vault.AddEntry(MakeEntry("a"));
+    vault.AddEntry(MakeEntry("mail"));
+    vault.SortByTitle();
+    EXPECT_EQ(Text(vault.Entries(0).Title), "a");
+    EXPECT_EQ(Text(vault.Entries(1).Title), "b");
+    // Their relative order is not defined; both come after "b".
+    const std::string third = Text(vault.Entries(2).Title);
+    const std::string fourth = Text(vault.Entries(3).Title);
+    EXPECT_TRUE((third == "MAIL" && fourth == "mail") || (third == "mail" && fourth == "MAIL"));
+}
+
+TEST(Vault, GetCategoriesTrimsAndKeepsTheFirstSpelling)
+{
+    TVault vault;
+    vault.AddEntry(MakeEntry("1", "", "", "", " Work"));
+    vault.AddEntry(MakeEntry("2", "", "", "", "work"));
+    vault.AddEntry(MakeEntry("3", "", "", "", ""));
+    vault.AddEntry(MakeEntry("4", "", "", "", "Bank"));
+    vault.AddEntry(MakeEntry("5", "", "", "", "\t \n"));
+    vault.AddEntry(MakeEntry("6", "", "", "", "\xC3\xA4pfel"));
+    vault.AddEntry(MakeEntry("7", "", "", "", "\xC3\x84pfel"));  // other case of a non-ASCII letter: distinct
+    vault.AddEntry(MakeEntry("8", "", "", "", "BANK "));
+
+    std::vector<TSecretString> list{TSecretString("stale")};
+    vault.GetCategories(list);
+    std::vector<std::string> names;
+    for (const auto& name : list) {
+        names.push_back(Text(name));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Bank", "Work", "\xC3\x84pfel", "\xC3\xA4pfel"}));
+    EXPECT_EQ(Text(vault.Entries(0).Category), " Work");  // entries keep their spaces
+}
+
+TEST(Vault, CloseWipesEntriesKeysAndSaltButKeepsFileNameAndIterations)
+{
+    TTempFolder folder;
+    TVault vault;
+    CreateTestVault(vault, folder.File("v.khw"), "pw");
+    vault.AddEntry(MakeEntry("a"));
+    ASSERT_TRUE(vault.IsOpen());
+    ASSERT_EQ(vault.EncKey().size(), 32u);
+
+    vault.Close();
+    EXPECT_EQ(vault.Count(), 0);
+    EXPECT_FALSE(vault.IsOpen());
+    EXPECT_TRUE(vault.Salt().empty() && vault.EncKey().empty() && vault.MacKey().empty());
+    EXPECT_EQ(vault.FileName(), folder.File("v.khw"));
+    EXPECT_EQ(vault.Iterations(), TestIterations);
+}
+
+}  // namespace
