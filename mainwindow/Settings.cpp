@@ -1,0 +1,130 @@
+#include "mainwindow/Settings.h"
+
+#include "mainwindow/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString VaultSection = "Vault";
+const QString UiSection = "UI";
+const QString BackupSection = "Backup";
+const QString LastBackupSection = "LastBackup";
+
+QString DataRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString WithoutTrailingSeparator(const QString& folder)
+{
+    return folder.endsWith('/') ? folder.chopped(1) : folder;
+}
+
+QString IniPath(const TSettings& settings)
+{
+    return settings.SettingsDir + SettingsFileName;
+}
+
+bool StartsWithIgnoringAsciiCase(const QString& text, const QString& prefix)
+{
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        QChar a = text[i];
+        QChar b = prefix[i];
+        if (a.unicode() < 128) {
+            a = a.toUpper();
+        }
+        if (b.unicode() < 128) {
+            b = b.toUpper();
+        }
+        if (a != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString AbsolutePath(const QString& file)
+{
+    return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+}
+
+}  // namespace
+
+QString DefaultSettingsDir()
+{
+    return DataRoot() + "/Keyhollow/";
+}
+
+QString OlderSettingsDir()
+{
+    return DataRoot() + "/KeyhollowData/";
+}
+
+TSettings LoadSettings()
+{
+    TSettings settings;
+    settings.SettingsDir = DefaultSettingsDir();
+    const QString olderDir = OlderSettingsDir();
+    if (QFileInfo(olderDir).isDir() && !QFileInfo::exists(settings.SettingsDir)) {
+        if (!QDir().rename(WithoutTrailingSeparator(olderDir), WithoutTrailingSeparator(settings.SettingsDir))) {
+            settings.SettingsDir = olderDir;
+        }
+    }
+
+    settings.VaultPath = settings.SettingsDir + "vault.khw";
+    settings.Dark = true;
+
+    TIniFile ini;
+    if (!QFileInfo::exists(IniPath(settings)) || !ini.Load(IniPath(settings))) {
+        return settings;
+    }
+    settings.VaultPath = ini.ReadString(VaultSection, "LastFile", settings.VaultPath);
+    // A path saved while the older folder was in use follows the moved folder.
+    if (settings.SettingsDir != olderDir && StartsWithIgnoringAsciiCase(settings.VaultPath, olderDir)) {
+        settings.VaultPath = settings.SettingsDir + settings.VaultPath.mid(olderDir.size());
+    }
+    settings.Dark = ini.ReadBool(UiSection, "Dark", true);
+    settings.BackupDir = ini.ReadString(BackupSection, "LastDir", QString());
+    return settings;
+}
+
+bool SaveSettings(const TSettings& settings, QString& error)
+{
+    if (!QDir().mkpath(settings.SettingsDir)) {
+        error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+        return false;
+    }
+    TIniFile ini;
+    ini.Load(IniPath(settings));
+    ini.WriteString(VaultSection, "LastFile", settings.VaultPath);
+    ini.WriteBool(UiSection, "Dark", settings.Dark);
+    ini.WriteString(BackupSection, "LastDir", settings.BackupDir);
+    return ini.Save(IniPath(settings), error);
+}
+
+double LastBackupOf(const TSettings& settings, const QString& vaultFile)
+{
+    TIniFile ini;
+    if (!ini.Load(IniPath(settings))) {
+        return 0;
+    }
+    return ini.ReadFloat(LastBackupSection, AbsolutePath(vaultFile), 0);
+}
+
+bool RecordBackupDate(const TSettings& settings, const QString& vaultFile, double when, QString& error)
+{
+    if (!QDir().mkpath(settings.SettingsDir)) {
+        error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+        return false;
+    }
+    TIniFile ini;
+    ini.Load(IniPath(settings));
+    ini.WriteFloat(LastBackupSection, AbsolutePath(vaultFile), when);
+    return ini.Save(IniPath(settings), error);
+}
