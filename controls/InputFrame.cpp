@@ -1,0 +1,271 @@
+#include "controls/InputFrame.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+// Design measures (96 dpi), passed through Scale where used.
+constexpr int FrameHeight = 42;
+constexpr int CornerRadius = 10;
+constexpr int SideInset = 14;
+constexpr int GlyphSpace = 26;   // added to the left inset by a leading icon
+constexpr int RevealSpace = 30;  // added to the right inset by the eye button
+constexpr int RevealZone = 40;   // width of the clickable eye zone at the right end
+constexpr int RevealIconOffset = 10;
+constexpr int IconSize = 18;
+constexpr int MemoInset = 10;  // top and bottom space around a memo
+constexpr int MemoIconTop = 12;
+constexpr int MinEditorSize = 10;  // device pixels, not scaled
+
+void WipeQByteArray(QByteArray& bytes)
+{
+    if (!bytes.isEmpty()) {
+        SecureZero(bytes.data(), std::size_t(bytes.size()));
+    }
+    bytes.clear();
+}
+
+}  // namespace
+
+TInputFrame::TInputFrame(QWidget* parent, int glyph, bool reveal, bool multiLine)
+    : TThemedControl(parent), glyph_(glyph), canReveal_(reveal && !multiLine)
+{
+    resize(width(), Scale(FrameHeight));
+    setCursor(Qt::IBeamCursor);
+    setMouseTracking(true);
+
+    if (multiLine) {
+        memo_ = new QPlainTextEdit(this);
+        memo_->setFrameShape(QFrame::NoFrame);
+        memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        memo_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        memo_->installEventFilter(this);
+    } else {
+        edit_ = new QLineEdit(this);
+        edit_->setFrame(false);
+        if (canReveal_) {
+            edit_->setEchoMode(QLineEdit::Password);
+        }
+        edit_->resize(edit_->width(), edit_->sizeHint().height());
+        edit_->installEventFilter(this);
+    }
+    SyncEditorColours();
+    LayoutEditor();
+}
+
+TInputFrame::~TInputFrame()
+{
+    // The editor outlives this part of the frame during destruction; stop watching it first.
+    if (QWidget* editor = Editor()) {
+        editor->removeEventFilter(this);
+    }
+}
+
+QWidget* TInputFrame::Editor() const
+{
+    if (edit_ != nullptr) {
+        return edit_;
+    }
+    return memo_;
+}
+
+QString TInputFrame::Text() const
+{
+    if (edit_ != nullptr) {
+        return edit_->text();
+    }
+    if (memo_ != nullptr) {
+        return memo_->toPlainText();
+    }
+    return {};
+}
+
+void TInputFrame::SetText(const QString& text)
+{
+    if (edit_ != nullptr) {
+        edit_->setText(text);
+    } else if (memo_ != nullptr) {
+        memo_->setPlainText(text);
+    }
+}
+
+TSecretString TInputFrame::SecretText() const
+{
+    QString text = Text();
+    QByteArray utf8 = text.toUtf8();
+    TSecretString secret(utf8.constData(), std::size_t(utf8.size()));
+    WipeQByteArray(utf8);
+    // A memo's text is built afresh for us; the edit box's text is shared with the editor and is
+    // emptied by Clear.
+    if (text.isDetached() && !text.isEmpty()) {
+        SecureZero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    }
+    return secret;
+}
+
+void TInputFrame::SetSecretText(std::string_view utf8)
+{
+    SetText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
+void TInputFrame::Clear()
+{
+    // setText and clear also drop the undo history, which would otherwise keep the old text.
+    if (edit_ != nullptr) {
+        edit_->setText(QString());
+    }
+    if (memo_ != nullptr) {
+        memo_->clear();
+    }
+}
+
+void TInputFrame::FocusEditor()
+{
+    QWidget* editor = Editor();
+    if (editor != nullptr && editor->isEnabled() && editor->focusPolicy() != Qt::NoFocus) {
+        editor->setFocus(Qt::MouseFocusReason);
+    }
+}
+
+void TInputFrame::SetRevealed(bool revealed)
+{
+    revealed_ = revealed;
+    if (edit_ != nullptr && canReveal_) {
+        edit_->setEchoMode(revealed ? QLineEdit::Normal : QLineEdit::Password);
+    }
+    update();
+}
+
+void TInputFrame::SyncEditorColours()
+{
+    QWidget* editor = Editor();
+    if (editor == nullptr) {
+        return;
+    }
+    const QColor fill = ToQColor(Palette.InputFill);
+    const QColor text = ToQColor(Palette.Text);
+    const QColor hint = ToQColor(Palette.TextFaint);
+    QPalette colours = editor->palette();
+    bool changed = false;
+    auto assign = [&](QPalette::ColorRole role, const QColor& colour) {
+        if (colours.color(role) != colour) {
+            colours.setColor(role, colour);
+            changed = true;
+        }
+    };
+    assign(QPalette::Base, fill);
+    assign(QPalette::Window, fill);
+    assign(QPalette::Text, text);
+    assign(QPalette::PlaceholderText, hint);
+    if (changed) {
+        editor->setPalette(colours);
+    }
+}
+
+int TInputFrame::EditTop() const
+{
+    return (height() - edit_->height()) / 2;
+}
+
+void TInputFrame::LayoutEditor()
+{
+    const int left = Scale(SideInset) + (glyph_ != 0 ? Scale(GlyphSpace) : 0);
+    const int rightMargin = Scale(SideInset) + (canReveal_ ? Scale(RevealSpace) : 0);
+    const int editorWidth = std::max(width() - left - rightMargin, MinEditorSize);
+    if (edit_ != nullptr) {
+        edit_->setGeometry(left, EditTop(), editorWidth, edit_->height());
+    }
+    if (memo_ != nullptr) {
+        const int memoHeight = std::max(height() - Scale(2 * MemoInset), MinEditorSize);
+        memo_->setGeometry(left, Scale(MemoInset), editorWidth, memoHeight);
+    }
+}
+
+void TInputFrame::resizeEvent(QResizeEvent* event)
+{
+    TThemedControl::resizeEvent(event);
+    LayoutEditor();
+}
+
+bool TInputFrame::InRevealZone(int x) const
+{
+    return canReveal_ && x >= width() - Scale(RevealZone);
+}
+
+void TInputFrame::paintEvent(QPaintEvent* event)
+{
+    SyncEditorColours();
+    TThemedControl::paintEvent(event);
+}
+
+void TInputFrame::PaintShapes(TLayer& layer)
+{
+    const auto w = float(width());
+    const auto h = float(height());
+    const auto radius = float(Scale(CornerRadius));
+    FillRoundRect(layer, 0, 0, w, h, radius, Palette.InputFill);
+    if (focused_) {
+        StrokeRoundRect(layer, 0, 0, w, h, radius, Palette.Accent, 2.0f);
+    } else {
+        StrokeRoundRect(layer, 0, 0, w, h, radius, Palette.Border, 1.0f);
+    }
+
+    const auto iconSize = float(Scale(IconSize));
+    const float iconTop = memo_ != nullptr ? float(Scale(MemoIconTop)) : (h - iconSize) * 0.5f;
+    if (glyph_ != 0) {
+        DrawIcon(layer, glyph_, float(Scale(SideInset)), iconTop, iconSize, Palette.TextFaint);
+    }
+    if (canReveal_) {
+        const auto eyeX = float(width() - Scale(RevealZone) + Scale(RevealIconOffset));
+        DrawIcon(layer, revealed_ ? glEyeOff : glEye, eyeX, (h - iconSize) * 0.5f, iconSize, Palette.TextMuted);
+    }
+}
+
+void TInputFrame::mousePressEvent(QMouseEvent* event)
+{
+    TThemedControl::mousePressEvent(event);
+    if (InRevealZone(event->position().toPoint().x())) {
+        SetRevealed(!revealed_);
+    } else {
+        FocusEditor();
+    }
+}
+
+void TInputFrame::mouseMoveEvent(QMouseEvent* event)
+{
+    TThemedControl::mouseMoveEvent(event);
+    setCursor(InRevealZone(event->position().toPoint().x()) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+bool TInputFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Editor()) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            focused_ = true;
+            update();
+            break;
+        case QEvent::FocusOut:
+            focused_ = false;
+            update();
+            break;
+        case QEvent::Resize:
+            // The edit box's own height may change (a new font); keep it centred.
+            if (edit_ != nullptr && watched == edit_) {
+                edit_->move(edit_->x(), EditTop());
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return TThemedControl::eventFilter(watched, event);
+}

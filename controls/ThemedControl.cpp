@@ -1,0 +1,52 @@
+#include "controls/ThemedControl.h"
+
+#include <QPainter>
+
+TThemedControl::TThemedControl(QWidget* parent) : QWidget(parent)
+{
+    // Every pixel is painted by the control itself, so Qt never needs to clear behind it; Qt's
+    // backing store already double-buffers every widget.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+}
+
+TColor TThemedControl::SurfaceColor() const
+{
+    return BackdropColor();
+}
+
+TColor TThemedControl::BackdropColor() const
+{
+    for (const QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        if (const auto* themed = qobject_cast<const TThemedControl*>(ancestor)) {
+            return themed->SurfaceColor();
+        }
+        if (ancestor->isWindow()) {
+            break;
+        }
+    }
+    return Palette.Background;
+}
+
+void TThemedControl::SetCaption(const QString& caption)
+{
+    if (caption == caption_) {
+        return;
+    }
+    caption_ = caption;
+    setAccessibleName(caption_);
+    update();
+}
+
+void TThemedControl::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter canvas(this);
+    TLayer layer = NewLayer(*this, BackdropColor());
+    PaintShapes(layer);
+    BlitLayer(layer, canvas);
+    PaintText(canvas);
+}
+
+void TThemedControl::PaintShapes(TLayer& /*layer*/) {}
+
+void TThemedControl::PaintText(QPainter& /*canvas*/) {}

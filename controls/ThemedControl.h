@@ -1,0 +1,54 @@
+// TThemedControl: the base of every owner-drawn control.
+#pragma once
+
+#include "theme/Theme.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+// A notification without arguments (the control that raised it is known to the handler).
+using TNotifyEvent = std::function<void()>;
+
+// An opaque, double-buffered widget that paints every pixel of its rectangle itself.
+//
+// The default paint runs the four steps every control follows:
+//   1. a layer of the control's size filled with BackdropColor() (the colour actually behind the
+//      control, so antialiased edges blend into it),
+//   2. PaintShapes(layer): fills, outlines and icons,
+//   3. the layer copied onto the canvas in one step,
+//   4. PaintText(canvas): text drawn over the copied layer.
+// Controls override the two hooks; a control that paints differently overrides paintEvent.
+class TThemedControl : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TThemedControl(QWidget* parent = nullptr);
+
+    // The colour this control presents as backdrop to its children. The base returns its own
+    // backdrop colour; panels and cards return their fill.
+    virtual TColor SurfaceColor() const;
+
+    // The colour behind this control: the SurfaceColor of the nearest themed ancestor, or
+    // Background when a top-level window (or no parent at all) comes first. Plain widgets in
+    // between are skipped.
+    TColor BackdropColor() const;
+
+    // The control's text; changing it repaints.
+    const QString& Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+    // Step 2 of the paint: shapes on the layer.
+    virtual void PaintShapes(TLayer& layer);
+    // Step 4 of the paint: text on the canvas, over the copied layer.
+    virtual void PaintText(QPainter& canvas);
+
+private:
+    QString caption_;
+};

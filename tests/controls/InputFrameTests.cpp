@@ -1,0 +1,201 @@
+// TInputFrame: editor kinds, layout, reveal zone, cursors, focus ring, colours and secrets.
+#include "ControlsTestSupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+using InputFrame = ControlsTest;
+
+// Frames lay out their editor on resize, which Qt delivers once the form is shown.
+TInputFrame* MakeFrame(QWidget& parent, int glyph, bool reveal, bool multiLine, int width = 300)
+{
+    auto* frame = new TInputFrame(&parent, glyph, reveal, multiLine);
+    frame->setGeometry(10, 10, width, multiLine ? 120 : frame->height());
+    return frame;
+}
+
+TEST_F(InputFrame, PasswordFrameHostsAMaskedEditBoxLaidOutBetweenIconAndEye)
+{
+    TInputFrame* frame = MakeFrame(Form(), glKey, true, false);
+    ShowForm();
+    ASSERT_NE(frame->Edit(), nullptr);
+    EXPECT_EQ(frame->Memo(), nullptr);
+    EXPECT_EQ(frame->height(), Scale(42));
+    EXPECT_TRUE(frame->CanReveal());
+    EXPECT_FALSE(frame->Revealed());
+    EXPECT_EQ(frame->Edit()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(frame->Edit()->hasFrame());
+
+    const QRect edit = frame->Edit()->geometry();
+    EXPECT_EQ(edit.left(), 14 + 26);
+    EXPECT_EQ(edit.width(), 300 - 40 - (14 + 30));
+    EXPECT_EQ(edit.top(), (42 - edit.height()) / 2);
+
+    // A new edit height re-centres the box.
+    frame->Edit()->resize(edit.width(), 30);
+    EXPECT_EQ(frame->Edit()->y(), (42 - 30) / 2);
+}
+
+TEST_F(InputFrame, PlainFrameUsesTheInsetsOnly)
+{
+    TInputFrame* frame = MakeFrame(Form(), 0, false, false);
+    ShowForm();
+    EXPECT_EQ(frame->Edit()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(frame->Edit()->x(), 14);
+    EXPECT_EQ(frame->Edit()->width(), 300 - 28);
+
+    frame->resize(20, frame->height());
+    EXPECT_EQ(frame->Edit()->width(), 10);
+}
+
+TEST_F(InputFrame, MultiLineFrameHasAMemoAndNoEye)
+{
+    TInputFrame* frame = MakeFrame(Form(), glNote, true, true);
+    auto* elsewhere = MakeFrame(Form(), 0, false, false);
+    elsewhere->move(10, 200);
+    ShowForm();
+    elsewhere->FocusEditor();
+    ASSERT_NE(frame->Memo(), nullptr);
+    EXPECT_EQ(frame->Edit(), nullptr);
+    EXPECT_FALSE(frame->CanReveal());
+    EXPECT_EQ(frame->Memo()->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(frame->Memo()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(frame->Memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(frame->Memo()->geometry(), QRect(14 + 26, 10, 300 - 40 - 14, 120 - 20));
+
+    // The right end is no eye zone: a press there focuses the memo and reveals nothing.
+    SendMouse(*frame, QEvent::MouseButtonPress, QPoint(295, 60), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(frame->Revealed());
+    EXPECT_TRUE(frame->Memo()->hasFocus());
+
+    frame->resize(30, 15);
+    EXPECT_EQ(frame->Memo()->geometry().size(), QSize(10, 10));
+}
+
+TEST_F(InputFrame, EyeZoneTogglesTheEchoAndTheGlyphAndElsewhereFocusesTheEdit)
+{
+    TInputFrame* frame = MakeFrame(Form(), glKey, true, false);
+    auto* elsewhere = MakeFrame(Form(), 0, false, false);
+    elsewhere->move(10, 100);
+    ShowForm();
+    elsewhere->FocusEditor();
+    const QRect eyeBox(300 - 40 + 10, (42 - 18) / 2, 18, 18);
+    const QImage maskedEye = frame->grab(eyeBox).toImage();
+
+    SendMouse(*frame, QEvent::MouseButtonPress, QPoint(300 - 40, 20), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(frame->Revealed());
+    EXPECT_EQ(frame->Edit()->echoMode(), QLineEdit::Normal);
+    EXPECT_NE(frame->grab(eyeBox).toImage(), maskedEye);  // eye-off now
+    EXPECT_FALSE(frame->Edit()->hasFocus());
+
+    SendMouse(*frame, QEvent::MouseButtonPress, QPoint(299, 20), Qt::RightButton, Qt::RightButton);
+    EXPECT_FALSE(frame->Revealed());
+    EXPECT_EQ(frame->Edit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(frame->grab(eyeBox).toImage(), maskedEye);
+
+    SendMouse(*frame, QEvent::MouseButtonPress, QPoint(5, 20), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(frame->Revealed());
+    EXPECT_TRUE(frame->Edit()->hasFocus());
+}
+
+TEST_F(InputFrame, CursorIsAHandOverTheEyeAndAnIBeamElsewhere)
+{
+    TInputFrame* frame = MakeFrame(Form(), 0, true, false);
+    EXPECT_EQ(frame->cursor().shape(), Qt::IBeamCursor);
+    SendMouse(*frame, QEvent::MouseMove, QPoint(290, 20), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(frame->cursor().shape(), Qt::PointingHandCursor);
+    SendMouse(*frame, QEvent::MouseMove, QPoint(200, 20), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(frame->cursor().shape(), Qt::IBeamCursor);
+
+    TInputFrame* plain = MakeFrame(Form(), 0, false, false);
+    SendMouse(*plain, QEvent::MouseMove, QPoint(299, 20), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(plain->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(InputFrame, FocusedEditorLightsTheAccentRing)
+{
+    TInputFrame* frame = MakeFrame(Form(), 0, false, false);
+    TInputFrame* other = MakeFrame(Form(), 0, false, false);
+    other->move(10, 100);
+    ShowForm();
+    other->FocusEditor();
+    EXPECT_PIXEL(*frame, 150, 0, Palette.Border);
+    EXPECT_PIXEL(*frame, 150, 1, Palette.InputFill);
+
+    frame->FocusEditor();
+    EXPECT_TRUE(frame->Focused());
+    EXPECT_PIXEL(*frame, 150, 0, Palette.Accent);
+    EXPECT_PIXEL(*frame, 150, 1, Palette.Accent);
+
+    other->FocusEditor();
+    EXPECT_FALSE(frame->Focused());
+    EXPECT_TRUE(other->Focused());
+    EXPECT_PIXEL(*frame, 150, 0, Palette.Border);
+}
+
+TEST_F(InputFrame, EditorColoursFollowTheThemeOnEveryPaint)
+{
+    TInputFrame* frame = MakeFrame(Form(), 0, false, false);
+    TInputFrame* memo = MakeFrame(Form(), 0, false, true);
+    for (const bool dark : {false, true}) {
+        LoadPalette(dark);
+        frame->grab();
+        memo->grab();
+        for (QWidget* editor : {static_cast<QWidget*>(frame->Edit()), static_cast<QWidget*>(memo->Memo())}) {
+            EXPECT_EQ(Rgb(FromQColor(editor->palette().color(QPalette::Base))), Rgb(Palette.InputFill));
+            EXPECT_EQ(Rgb(FromQColor(editor->palette().color(QPalette::Text))), Rgb(Palette.Text));
+        }
+        EXPECT_PIXEL(*frame, 6, 20, Palette.InputFill);
+    }
+}
+
+TEST_F(InputFrame, TextGoesToWhicheverEditorExists)
+{
+    TInputFrame* edit = MakeFrame(Form(), 0, false, false);
+    TInputFrame* memo = MakeFrame(Form(), 0, false, true);
+    edit->SetText(QStringLiteral("line"));
+    memo->SetText(QStringLiteral("first\nsecond"));
+    EXPECT_EQ(edit->Edit()->text(), QStringLiteral("line"));
+    EXPECT_EQ(memo->Text(), QStringLiteral("first\nsecond"));
+    edit->Clear();
+    memo->Clear();
+    EXPECT_TRUE(edit->Text().isEmpty());
+    EXPECT_TRUE(memo->Text().isEmpty());
+}
+
+TEST_F(InputFrame, TypedPasswordReadsBackAsUtf8SecretAndClearEmptiesTheBox)
+{
+    TInputFrame* frame = MakeFrame(Form(), glKey, true, false);
+    ShowForm();
+    frame->FocusEditor();
+    QTest::keyClicks(frame->Edit(), QStringLiteral("p"));
+    QTest::sendKeyEvent(QTest::Click, frame->Edit(), Qt::Key_Adiaeresis, QString::fromUtf8("\xC3\xA4"), Qt::NoModifier);
+    QTest::keyClicks(frame->Edit(), QStringLiteral("ss w0rd"));
+    const TSecretString secret = frame->SecretText();
+    EXPECT_TRUE(secret == TSecretString("p\xC3\xA4ss w0rd"));
+
+    frame->Clear();
+    EXPECT_TRUE(frame->Text().isEmpty());
+    EXPECT_TRUE(frame->SecretText().empty());
+    EXPECT_FALSE(frame->Edit()->isUndoAvailable());
+
+    frame->SetSecretText("\xE2\x82\xAC"
+                         "1");
+    EXPECT_EQ(frame->Text(), QString::fromUtf8("\xE2\x82\xAC"
+                                               "1"));
+}
+
+TEST_F(InputFrame, MemoSecretTextKeepsLineBreaks)
+{
+    TInputFrame* memo = MakeFrame(Form(), 0, false, true);
+    memo->SetText(QStringLiteral("a\nb"));
+    EXPECT_TRUE(memo->SecretText() == TSecretString("a\nb"));
+}
+
+}  // namespace
