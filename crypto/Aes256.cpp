@@ -1,8 +1,10 @@
 // The AES-256 forward cipher (FIPS-197): key expansion and single-block encryption.
 //
-// This byte-wise implementation looks the S-box up with secret indexes, so its timing may depend
-// on the key and the data through the processor's caches. Only the forward cipher exists: counter
-// mode never decrypts a block.
+// The portable byte-wise code looks the S-box up with secret indexes, so its timing may depend on
+// the key and the data through the processor's caches. The AES-NI path (Aes256Ni.cpp), chosen
+// whenever the processor has it, uses no tables. Only the forward cipher exists: counter mode never
+// decrypts a block.
+#include "CryptoPaths.h"
 #include "VaultCrypto.h"
 
 #include <cstring>
@@ -71,13 +73,9 @@ void MixColumns(std::uint8_t state[16])
 
 }  // namespace
 
-void AES256ExpandKey(TAESRoundKeys& roundKeys, std::span<const std::uint8_t> key)
+void AES256ExpandKeyPortable(TAESRoundKeys& roundKeys, const std::uint8_t key[32])
 {
-    std::memset(roundKeys.Bytes, 0, sizeof roundKeys.Bytes);
-    if (key.size() != 32) {
-        throw std::runtime_error("AES-256 needs a 32 byte key");
-    }
-    std::memcpy(roundKeys.Bytes, key.data(), 32);
+    std::memcpy(roundKeys.Bytes, key, 32);
 
     std::uint8_t rc = 0x01;
     std::uint8_t temp[4];
@@ -102,7 +100,7 @@ void AES256ExpandKey(TAESRoundKeys& roundKeys, std::span<const std::uint8_t> key
     SecureZero(temp, sizeof temp);
 }
 
-void AES256EncryptBlock(const TAESRoundKeys& roundKeys, const std::uint8_t input[16], std::uint8_t output[16]) noexcept
+void AES256EncryptBlockPortable(const TAESRoundKeys& roundKeys, const std::uint8_t input[16], std::uint8_t output[16])
 {
     std::uint8_t state[16];
     std::uint8_t shifted[16];
@@ -119,4 +117,30 @@ void AES256EncryptBlock(const TAESRoundKeys& roundKeys, const std::uint8_t input
     std::memcpy(output, state, 16);
     SecureZero(state, sizeof state);
     SecureZero(shifted, sizeof shifted);
+}
+
+void AES256ExpandKey(TAESRoundKeys& roundKeys, std::span<const std::uint8_t> key)
+{
+    std::memset(roundKeys.Bytes, 0, sizeof roundKeys.Bytes);
+    if (key.size() != 32) {
+        throw std::runtime_error("AES-256 needs a 32 byte key");
+    }
+#if defined(__x86_64__)
+    if (ActiveCryptoPaths().Aes) {
+        AES256ExpandKeyNi(roundKeys, key.data());
+        return;
+    }
+#endif
+    AES256ExpandKeyPortable(roundKeys, key.data());
+}
+
+void AES256EncryptBlock(const TAESRoundKeys& roundKeys, const std::uint8_t input[16], std::uint8_t output[16]) noexcept
+{
+#if defined(__x86_64__)
+    if (ActiveCryptoPaths().Aes) {
+        AES256EncryptBlockNi(roundKeys, input, output);
+        return;
+    }
+#endif
+    AES256EncryptBlockPortable(roundKeys, input, output);
 }

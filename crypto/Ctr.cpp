@@ -1,5 +1,6 @@
 // Counter mode (SP 800-38A) over AES-256. The whole 16-byte block is one 128-bit big-endian
 // counter: there is no separate nonce part, and after all ones it wraps to all zeros.
+#include "CryptoPaths.h"
 #include "VaultCrypto.h"
 
 #include <algorithm>
@@ -28,9 +29,16 @@ void AES256CTR(std::span<const std::uint8_t> key, std::span<const std::uint8_t> 
 
     std::uint8_t counter[16];
     std::copy(iv.begin(), iv.end(), counter);
+#if defined(__x86_64__)
+    if (ActiveCryptoPaths().Aes) {
+        AES256CTRNi(roundKeys, counter, data.data(), data.size());
+        SecureZero(&roundKeys, sizeof roundKeys);
+        return;
+    }
+#endif
     std::uint8_t keystream[16];
     for (std::size_t offset = 0; offset < data.size(); offset += 16) {
-        AES256EncryptBlock(roundKeys, counter, keystream);
+        AES256EncryptBlockPortable(roundKeys, counter, keystream);
         const std::size_t take = std::min<std::size_t>(16, data.size() - offset);
         for (std::size_t i = 0; i < take; ++i) {
             data[offset + i] ^= keystream[i];

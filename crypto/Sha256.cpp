@@ -1,4 +1,5 @@
 // SHA-256 (FIPS 180-4): the compression function, the streaming context and the one-shot forms.
+#include "CryptoPaths.h"
 #include "VaultCrypto.h"
 
 #include <cstring>
@@ -67,21 +68,21 @@ void StoreBE32(std::uint8_t* p, std::uint32_t v)
     p[3] = static_cast<std::uint8_t>(v);
 }
 
-// FIPS 180-4 section 6.2.2 for one 64-byte block.
-void Compress(std::uint32_t state[8], const std::uint8_t block[64])
+// FIPS 180-4 section 6.2.2 for one block given as 16 words. The schedule is kept as a rolling
+// window of 16 words (W[t] only needs W[t-2], W[t-7], W[t-15] and W[t-16]).
+inline void CompressWords(std::uint32_t state[8], const std::uint32_t block[16])
 {
-    std::uint32_t w[64];
-    for (int t = 0; t < 16; ++t) {
-        w[t] = LoadBE32(block + 4 * t);
-    }
-    for (int t = 16; t < 64; ++t) {
-        w[t] = SmallSigma1(w[t - 2]) + w[t - 7] + SmallSigma0(w[t - 15]) + w[t - 16];
-    }
+    std::uint32_t w[16];
+    std::memcpy(w, block, sizeof w);
 
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+#pragma GCC unroll 64
     for (int t = 0; t < 64; ++t) {
-        const std::uint32_t t1 = h + Sigma1(e) + Ch(e, f, g) + K[t] + w[t];
+        if (t >= 16) {
+            w[t & 15] += SmallSigma1(w[(t - 2) & 15]) + w[(t - 7) & 15] + SmallSigma0(w[(t - 15) & 15]);
+        }
+        const std::uint32_t t1 = h + Sigma1(e) + Ch(e, f, g) + K[t] + w[t & 15];
         const std::uint32_t t2 = Sigma0(a) + Maj(a, b, c);
         h = g;
         g = f;
@@ -107,6 +108,54 @@ void Compress(std::uint32_t state[8], const std::uint8_t block[64])
 
 }  // namespace
 
+void SHA256CompressPortable(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count)
+{
+    std::uint32_t words[16];
+    for (std::size_t n = 0; n < count; ++n, blocks += 64) {
+        for (int t = 0; t < 16; ++t) {
+            words[t] = LoadBE32(blocks + 4 * t);
+        }
+        CompressWords(state, words);
+    }
+    SecureZero(words, sizeof words);
+}
+
+void SHA256Compress(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count)
+{
+#if defined(__x86_64__)
+    if (ActiveCryptoPaths().Sha) {
+        SHA256CompressShaNi(state, blocks, count);
+        return;
+    }
+#endif
+    SHA256CompressPortable(state, blocks, count);
+}
+
+// PBKDF2's inner loop on words: each HMAC of a 32-byte U is two compressions of fixed, padded
+// blocks (64 bytes of pad already absorbed + 32 bytes of message = 768 bits).
+void PBKDF2RoundsPortable(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
+                          std::uint32_t t[8], std::uint32_t rounds)
+{
+    std::uint32_t block[16] = {};
+    block[8] = 0x80000000u;
+    block[15] = 768;
+    std::uint32_t state[8];
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        std::memcpy(block, u, 32);
+        std::memcpy(state, inner, sizeof state);
+        CompressWords(state, block);
+        std::memcpy(block, state, 32);
+        std::memcpy(state, outer, sizeof state);
+        CompressWords(state, block);
+        for (int i = 0; i < 8; ++i) {
+            u[i] = state[i];
+            t[i] ^= state[i];
+        }
+    }
+    SecureZero(block, sizeof block);
+    SecureZero(state, sizeof state);
+}
+
 void SHA256Init(TSHA256Context& context) noexcept
 {
     std::memset(&context, 0, sizeof context);
@@ -127,8 +176,15 @@ void SHA256Update(TSHA256Context& context, const std::uint8_t* data, std::int64_
         data += take;
         length -= take;
         if (context.Count == 64) {
-            Compress(context.State, context.Buffer);
+            SHA256Compress(context.State, context.Buffer, 1);
             context.Count = 0;
+        }
+        // Whole blocks are compressed straight from the input.
+        if (context.Count == 0 && length >= 64) {
+            const auto blocks = static_cast<std::size_t>(length / 64);
+            SHA256Compress(context.State, data, blocks);
+            data += blocks * 64;
+            length -= static_cast<std::int64_t>(blocks * 64);
         }
     }
 }

@@ -1,4 +1,5 @@
 // Speed of the cryptographic core, side by side with OpenSSL, with the ratios printed at the end.
+#include "CryptoPaths.h"
 #include "VaultCrypto.h"
 
 #include <benchmark/benchmark.h>
@@ -6,6 +7,7 @@
 #include <openssl/hmac.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -24,6 +26,16 @@ void SetBytes(benchmark::State& state, std::int64_t bytes)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 
+// Runs one benchmark body with the portable code forced, as KEYHOLLOW_PORTABLE_CRYPTO=1 would.
+class TPortableScope {
+public:
+    TPortableScope() : previous_(ActiveCryptoPaths()) { UseCryptoPaths({}); }
+    ~TPortableScope() { UseCryptoPaths(previous_); }
+
+private:
+    TCryptoPaths previous_;
+};
+
 // PBKDF2
 // ------
 
@@ -31,6 +43,27 @@ void PBKDF2_Ours(benchmark::State& state)
 {
     for (auto _ : state) {
         benchmark::DoNotOptimize(PBKDF2SHA256(Password, Salt, VaultIterations, 32));
+    }
+}
+
+void PBKDF2_OursPortable(benchmark::State& state)
+{
+    const TPortableScope portable;
+    PBKDF2_Ours(state);
+}
+
+// The floor for PBKDF2: 1.2 million chained compressions (two per iteration) of whatever
+// SHA-256 path runs.
+void SHA256_ChainedCompressions(benchmark::State& state)
+{
+    std::uint8_t block[64] = {};
+    std::uint32_t chain[8] = {};
+    for (auto _ : state) {
+        for (std::uint32_t i = 0; i < 2 * VaultIterations; ++i) {
+            SHA256Compress(chain, block, 1);
+            std::memcpy(block, chain, sizeof chain);
+        }
+        benchmark::DoNotOptimize(chain);
     }
 }
 
@@ -76,6 +109,12 @@ void HMAC_Ours(benchmark::State& state)
     SetBytes(state, state.range(0));
 }
 
+void HMAC_OursPortable(benchmark::State& state)
+{
+    const TPortableScope portable;
+    HMAC_Ours(state);
+}
+
 void HMAC_OpenSSL(benchmark::State& state)
 {
     const TBytes data(static_cast<std::size_t>(state.range(0)), 0x61);
@@ -101,6 +140,12 @@ void AES256CTR_Ours(benchmark::State& state)
     SetBytes(state, state.range(0));
 }
 
+void AES256CTR_OursPortable(benchmark::State& state)
+{
+    const TPortableScope portable;
+    AES256CTR_Ours(state);
+}
+
 void AES256CTR_OpenSSL(benchmark::State& state)
 {
     TBytes data(static_cast<std::size_t>(state.range(0)), 0x61);
@@ -116,15 +161,20 @@ void AES256CTR_OpenSSL(benchmark::State& state)
 }
 
 BENCHMARK(PBKDF2_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(PBKDF2_OursPortable)->Unit(benchmark::kMillisecond);
+BENCHMARK(SHA256_ChainedCompressions)->Unit(benchmark::kMillisecond);
 BENCHMARK(PBKDF2_OpenSSL)->Unit(benchmark::kMillisecond);
 BENCHMARK(SHA256_Ours)->Arg(MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SHA256_OpenSSL)->Arg(MiB)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HMAC_Ours)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HMAC_OursPortable)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HMAC_OpenSSL)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AES256CTR_Ours)->Arg(MiB)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AES256CTR_OursPortable)->Arg(MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AES256CTR_OpenSSL)->Arg(MiB)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
 
-// Remembers the seconds per iteration of every benchmark so the ratios can be printed afterwards.
+// Remembers the processor seconds per iteration (steadier than wall time on a shared machine) of every benchmark so the
+// ratios can be printed afterwards.
 class TCollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
@@ -133,7 +183,7 @@ public:
     {
         for (const Run& run : reports) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                seconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             }
         }
         ConsoleReporter::ReportRuns(reports);
@@ -163,12 +213,22 @@ int main(int argc, char** argv)
     TCollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nTime ratios (ours / reference; below 1 means faster than the reference):\n");
+    const TCryptoPaths paths = ActiveCryptoPaths();
+    std::printf("\nPaths: SHA-256 %s, AES-256 %s\n", paths.Sha ? "SHA extensions" : "portable",
+                paths.Aes ? "AES-NI" : "portable");
+    std::printf("CPU time ratios (ours / reference; below 1 means faster than the reference):\n");
     PrintRatio(reporter, "PBKDF2 600000 x 32 bytes / OpenSSL", "PBKDF2_Ours", "PBKDF2_OpenSSL", "goal <= 0.4");
+    PrintRatio(reporter, "PBKDF2 / 1.2 million chained compressions of ours", "PBKDF2_Ours",
+               "SHA256_ChainedCompressions", "goal <= 1.3");
+    PrintRatio(reporter, "PBKDF2 portable path forced / OpenSSL", "PBKDF2_OursPortable", "PBKDF2_OpenSSL", "goal <= 2");
     PrintRatio(reporter, "SHA-256 1 MiB / OpenSSL", "SHA256_Ours/1048576", "SHA256_OpenSSL/1048576", "-");
     PrintRatio(reporter, "HMAC-SHA256 8 MiB / OpenSSL SHA-256 8 MiB", "HMAC_Ours/8388608", "SHA256_OpenSSL/8388608",
                "goal <= 1.25, i.e. >= 0.8 x throughput");
     PrintRatio(reporter, "HMAC-SHA256 8 MiB / OpenSSL HMAC 8 MiB", "HMAC_Ours/8388608", "HMAC_OpenSSL/8388608", "-");
+    PrintRatio(reporter, "HMAC-SHA256 8 MiB portable / OpenSSL SHA-256 8 MiB", "HMAC_OursPortable/8388608",
+               "SHA256_OpenSSL/8388608", "-");
+    PrintRatio(reporter, "AES-256-CTR 1 MiB portable / OpenSSL", "AES256CTR_OursPortable/1048576",
+               "AES256CTR_OpenSSL/1048576", "-");
     PrintRatio(reporter, "AES-256-CTR 1 MiB / OpenSSL", "AES256CTR_Ours/1048576", "AES256CTR_OpenSSL/1048576", "-");
     PrintRatio(reporter, "AES-256-CTR 8 MiB / OpenSSL", "AES256CTR_Ours/8388608", "AES256CTR_OpenSSL/8388608",
                "goal <= 2, i.e. >= 0.5 x throughput");
