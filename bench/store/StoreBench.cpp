@@ -1,0 +1,239 @@
+// Vault store benchmarks: Save and Open of vaults of realistic entries without the key derivation
+// (the vaults use the lowest iteration count; Open is measured from reading the file on, with the
+// keys already derived), and the content codec's throughput.
+//
+// Counters: file_MB is the vault file's size; peak_x_file is the heap's peak growth during one
+// operation divided by the file size (for Open it includes the loaded entries themselves).
+#include "VaultStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <new>
+#include <random>
+
+#include <malloc.h>
+#include <unistd.h>
+
+// Heap accounting
+// ---------------
+
+namespace {
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+void CountAllocation(void* p)
+{
+    if (p == nullptr) {
+        return;
+    }
+    const std::size_t now = liveBytes += malloc_usable_size(p);
+    std::size_t peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+}
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    CountAllocation(p);
+    return p;
+}
+
+// GCC sees free() on memory from "operator new" and warns, not knowing that this operator new
+// is the malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    if (p != nullptr) {
+        liveBytes -= malloc_usable_size(p);
+        std::free(p);
+    }
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+// Runs `action` once and returns the heap's peak growth during it, in bytes.
+template <typename F>
+std::size_t PeakGrowth(F&& action)
+{
+    const std::size_t before = liveBytes.load();
+    peakBytes = before;
+    action();
+    return peakBytes.load() - before;
+}
+
+// Vaults of realistic entries
+// ---------------------------
+
+std::unique_ptr<TVaultEntry> RealisticEntry(std::mt19937& random, int index)
+{
+    static const char* categories[] = {"Work", "Banking", "Shopping", "Social", "Travel", "Home", "Email", ""};
+    static const char* icons[] = {"", "", "key", "mail", "bank", "cart", "globe", "wifi"};
+    static constexpr std::string_view alphabet = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!@#$%^&*";
+    auto entry = std::make_unique<TVaultEntry>();
+    const std::string n = std::to_string(index);
+    entry->Title = "Service " + n + " account";
+    entry->Username = "user." + n + "@example.com";
+    for (int i = 0; i < 20; ++i) {
+        entry->Password.push_back(alphabet[random() % alphabet.size()]);
+    }
+    entry->Url = "https://www.service" + n + ".example.com/login";
+    entry->Category = categories[random() % 8];
+    entry->Notes = "Shared with the team; security question answered \"blue\". Renew by March.";
+    entry->Icon = icons[random() % 8];
+    if (random() % 4 == 0) {
+        entry->Color = "#2f80ed";
+    }
+    entry->Modified = 45000.0 + (random() % 2000000) / 1000.0;
+    return entry;
+}
+
+constexpr std::string_view BenchPassword = "bench password";
+
+// One saved vault per size, built once and shared by the benchmarks.
+struct TBenchVault {
+    std::filesystem::path Folder;
+    std::string File;
+    TVault Vault;
+    TBytes EncKey;
+    TBytes MacKey;
+
+    explicit TBenchVault(int entries)
+    {
+        Folder = std::filesystem::temp_directory_path() /
+                 ("kh-store-bench-" + std::to_string(::getpid()) + "-" + std::to_string(entries));
+        std::filesystem::create_directories(Folder);
+        File = (Folder / "vault.khw").string();
+        Vault.SetNewKeyIterations(MinIterations);
+        Vault.CreateNew(File, BenchPassword);
+        std::mt19937 random(12345);
+        for (int i = 0; i < entries; ++i) {
+            Vault.AddEntry(RealisticEntry(random, i));
+        }
+        Vault.Save();
+        EncKey = Vault.EncKey();
+        MacKey = Vault.MacKey();
+    }
+    ~TBenchVault()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+    double FileMB() const { return static_cast<double>(std::filesystem::file_size(File)) / 1e6; }
+};
+
+TBenchVault& BenchVault(int entries)
+{
+    static std::map<int, std::unique_ptr<TBenchVault>> vaults;
+    auto& slot = vaults[entries];
+    if (!slot) {
+        slot = std::make_unique<TBenchVault>(entries);
+    }
+    return *slot;
+}
+
+TBytes ReadImage(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    TBytes image(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    return image;
+}
+
+// Open from reading the file on, with the keys already derived.
+void OpenAfterDerivation(TVault& target, const TBenchVault& source)
+{
+    TBytes image = ReadImage(source.File);
+    CheckVaultHeader(image);
+    target.UnlockImage(image, source.EncKey, source.MacKey);
+}
+
+void BM_OpenAfterDerivation(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    TVault target;
+    for (auto _ : state) {
+        OpenAfterDerivation(target, source);
+        benchmark::DoNotOptimize(target.Count());
+    }
+    target.Close();
+    const std::size_t peak = PeakGrowth([&] { OpenAfterDerivation(target, source); });
+    state.counters["file_MB"] = source.FileMB();
+    state.counters["peak_x_file"] = static_cast<double>(peak) / (source.FileMB() * 1e6);
+}
+
+// Everything Save does apart from writing: content document, encryption and tag.
+void BM_BuildFileImage(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TBytes image = source.Vault.BuildFileImage();
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.counters["file_MB"] = source.FileMB();
+}
+
+// The whole Save: temporary written and flushed, backup link, rename, folder flushed.
+void BM_Save(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        source.Vault.Save();
+    }
+    const std::size_t peak = PeakGrowth([&] { source.Vault.Save(); });
+    state.counters["file_MB"] = source.FileMB();
+    state.counters["peak_x_file"] = static_cast<double>(peak) / (source.FileMB() * 1e6);
+}
+
+void BM_ContentToJson(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        TSecretString text = source.Vault.ContentToJson();
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void BM_LoadContentJson(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    const TSecretString text = source.Vault.ContentToJson();
+    TVault target;
+    for (auto _ : state) {
+        target.LoadContentJson(text);
+        benchmark::DoNotOptimize(target.Count());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenAfterDerivation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFileImage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContentToJson)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadContentJson)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
