@@ -10,19 +10,25 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
-// The application object the widgets and fonts need; created on first use and kept until exit.
-inline void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "theme_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
+// The application object the fonts and widgets need, made before the first test and destroyed
+// after the last one (its destruction also releases the font caches).
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "theme_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
     }
-}
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
 
 inline std::string RgbText(TColor colour)
 {
@@ -59,7 +65,6 @@ inline QRect InkBounds(const QImage& image, TColor backdrop)
 // Restores the dark palette and the screen's dots per inch after each test.
 class ThemeTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureApplication(); }
     void TearDown() override
     {
         LoadPalette(true);
