@@ -47,6 +47,13 @@ void PasteLayer(QImage& sheet, const TLayer& layer, int x, int y)
     BlitLayer(layer, painter);
 }
 
+void PasteWidget(QImage& sheet, QWidget& widget, int x, int y)
+{
+    QPainter painter(&sheet);
+    widget.ensurePolished();
+    widget.render(&painter, QPoint(x, y));
+}
+
 void SheetText(QImage& sheet, const QRect& rect, const QString& text, int size, bool bold, TColor colour, int alignH,
                int alignV)
 {

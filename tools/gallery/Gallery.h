@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QString>
 
+#include <QWidget>
+
 #include <functional>
 #include <vector>
 
@@ -55,6 +57,10 @@ void DrawSheetTitle(QImage& sheet, const QString& title, const TGalleryContext& 
 
 // Copies a layer onto the sheet with its top-left corner at x, y.
 void PasteLayer(QImage& sheet, const TLayer& layer, int x, int y);
+
+// Renders a widget (and its children) onto the sheet with its top-left corner at x, y. The widget
+// needs no screen: give it a size first; it paints through its own paint events.
+void PasteWidget(QImage& sheet, QWidget& widget, int x, int y);
 
 // Text on the sheet through the theme's own DrawTextIn.
 void SheetText(QImage& sheet, const QRect& rect, const QString& text, int size, bool bold, TColor colour,
