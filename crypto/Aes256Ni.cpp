@@ -86,8 +86,9 @@ KH_AES_TARGET void AES256ExpandKeyNi(TAESRoundKeys& roundKeys, const std::uint8_
     KH_EXPAND_PAIR(14, 15, 0x40)
     for (int i = 0; i < 15; ++i) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(roundKeys.Bytes + 16 * i), rk[i]);
-        rk[i] = _mm_setzero_si128();
     }
+    // Round keys may have been spilled to the stack.
+    SecureZero(rk, sizeof rk);
 }
 
 KH_AES_TARGET void AES256EncryptBlockNi(const TAESRoundKeys& roundKeys, const std::uint8_t input[16],
@@ -97,6 +98,7 @@ KH_AES_TARGET void AES256EncryptBlockNi(const TAESRoundKeys& roundKeys, const st
     LoadRoundKeys(roundKeys, rk);
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(output), Encrypt(rk, block));
+    SecureZero(rk, sizeof rk);
 }
 
 KH_AES_TARGET void AES256CTRNi(const TAESRoundKeys& roundKeys, std::uint8_t counter[16], std::uint8_t* data,
@@ -170,6 +172,7 @@ KH_AES_TARGET void AES256CTRNi(const TAESRoundKeys& roundKeys, std::uint8_t coun
     }
     StoreBE64(counter, high);
     StoreBE64(counter + 8, low);
+    SecureZero(rk, sizeof rk);
 }
 
 #endif

@@ -21,7 +21,7 @@ namespace {
 
 void DigestToWords(const TSHA256Digest& digest, std::uint32_t words[8])
 {
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
         words[i] = (std::uint32_t{digest[4 * i]} << 24) | (std::uint32_t{digest[4 * i + 1]} << 16) |
                    (std::uint32_t{digest[4 * i + 2]} << 8) | std::uint32_t{digest[4 * i + 3]};
     }
@@ -29,7 +29,7 @@ void DigestToWords(const TSHA256Digest& digest, std::uint32_t words[8])
 
 void WordsToDigest(const std::uint32_t words[8], TSHA256Digest& digest)
 {
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 8; ++i) {
         digest[4 * i] = static_cast<std::uint8_t>(words[i] >> 24);
         digest[4 * i + 1] = static_cast<std::uint8_t>(words[i] >> 16);
         digest[4 * i + 2] = static_cast<std::uint8_t>(words[i] >> 8);
