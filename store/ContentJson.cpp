@@ -263,7 +263,7 @@ private:
         do {
             const bool isEntries = ReadKey() == "entries";
             if (isEntries) {
-                WipeEntries(entries);  // the last "entries" decides
+                entries.clear();  // the last "entries" decides; released entries wipe themselves
                 if (Peek() == '[') {
                     ReadEntries(entries);
                     continue;
@@ -551,16 +551,6 @@ private:
         }
     }
 
-public:
-    static void WipeEntries(TEntryList& entries) noexcept
-    {
-        for (auto& entry : entries) {
-            entry->Wipe();
-        }
-        entries.clear();
-    }
-
-private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int depth_ = 0;
@@ -578,8 +568,7 @@ void TVault::LoadContentJson(std::string_view text)
         TContentReader reader(text);
         rootIsObject = reader.Read(loaded);
     } catch (const TUnreadable&) {
-        TContentReader::WipeEntries(loaded);
-        throw EVaultError(UnreadableMessage);
+        throw EVaultError(UnreadableMessage);  // `loaded` releases what it holds, wiped
     }
     if (!rootIsObject) {
         throw EVaultError(NotValidMessage);

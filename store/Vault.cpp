@@ -1,6 +1,6 @@
 #include "VaultStore.h"
 
-#include "AsciiText.h"
+#include "StoreText.h"
 
 #include <algorithm>
 

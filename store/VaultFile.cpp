@@ -2,6 +2,7 @@
 #include "VaultStore.h"
 
 #include "FileIO.h"
+#include "StoreText.h"
 
 #include <string>
 
@@ -21,11 +22,6 @@ public:
 private:
     TBytes& key_;
 };
-
-std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 }  // namespace
 

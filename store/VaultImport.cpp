@@ -1,15 +1,6 @@
 #include "VaultStore.h"
 
-#include "AsciiText.h"
-
-namespace {
-
-std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-}  // namespace
+#include "StoreText.h"
 
 bool TVault::ContainsSame(const TVaultEntry& entry) const
 {

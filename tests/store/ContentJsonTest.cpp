@@ -1,6 +1,7 @@
 // The content document: the exact text written, and the reader's grammar and tolerance.
 #include "StoreTestSupport.h"
 
+#include <locale>
 #include <vector>
 
 namespace {
@@ -69,6 +70,31 @@ TEST(ContentToJson, WritesModifiedWithFifteenDigitsAndThreeExponentDigits)
         const std::size_t at = json.find("\"modified\":") + 11;
         EXPECT_EQ(json.substr(at, json.size() - at - 3), expected) << value;
     }
+}
+
+// A decimal comma and digit grouping, as some locales have.
+struct TCommaNumbers : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(ContentJson, NumbersIgnoreTheLocale)
+{
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new TCommaNumbers));
+    TVault vault;
+    auto entry = MakeEntry("");
+    entry->Modified = 45678.25;
+    vault.AddEntry(std::move(entry));
+    const std::string json = Json(vault);
+    TVault loaded;
+    const std::string message = Load(loaded, json);
+    std::locale::global(previous);
+
+    EXPECT_NE(json.find("4.56782500000000E+004"), std::string::npos) << json;
+    EXPECT_EQ(message, "");
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded.Entries(0).Modified, 45678.25);
 }
 
 TEST(ContentToJson, EscapesQuoteBackslashAndControlsOnly)

@@ -1,10 +1,18 @@
-// Text comparisons that fold ASCII letters only: every other byte, including the bytes of
-// non-ASCII letters, compares by its value. Private to the store.
+// Small text helpers private to the store. The comparisons fold ASCII letters only: every other
+// byte, including the bytes of non-ASCII letters, compares by its value.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
+
+// The text's bytes, without a copy.
+inline std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 inline unsigned char FoldAsciiUpper(char c) noexcept
 {
