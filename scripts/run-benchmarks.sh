@@ -21,7 +21,7 @@ while IFS= read -r -d '' program; do
     echo "== $program"
     "$program" "$@"
     echo
-done < <(find "$build/bench" -type f -perm -u+x -name 'kh_bench_*' -print0 | sort -z)
+done < <(find "$build/bench" -path '*/CMakeFiles' -prune -o -type f -perm -u+x -print0 | sort -z)
 
 if [ "$found" -eq 0 ]; then
     echo "no benchmark programs found under $build/bench" >&2

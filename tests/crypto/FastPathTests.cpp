@@ -23,26 +23,6 @@ private:
 constexpr TCryptoPaths Portable{false, false};
 constexpr TCryptoPaths Fast{true, true};
 
-TBytes SeededBytes(std::mt19937& generator, std::size_t count)
-{
-    TBytes bytes(count);
-    for (auto& b : bytes) {
-        b = static_cast<std::uint8_t>(generator());
-    }
-    return bytes;
-}
-
-class FastPath : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const TCryptoPaths cpu = CpuCryptoPaths();
-        if (!cpu.Sha && !cpu.Aes) {
-            GTEST_SKIP() << "this processor has neither the SHA extensions nor AES-NI";
-        }
-    }
-};
-
 TEST(CryptoPaths, EnvironmentForcesThePortablePath)
 {
     const char* value = std::getenv("KEYHOLLOW_PORTABLE_CRYPTO");
@@ -65,7 +45,18 @@ TEST(CryptoPaths, SelfTestPassesOnEachPath)
     }
 }
 
-TEST_F(FastPath, ShaCompressionOverRandomLengths)
+#if defined(__x86_64__)
+
+TBytes SeededBytes(std::mt19937& generator, std::size_t count)
+{
+    TBytes bytes(count);
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(generator());
+    }
+    return bytes;
+}
+
+TEST(FastPath, ShaCompressionOverRandomLengths)
 {
     if (!CpuCryptoPaths().Sha) {
         GTEST_SKIP() << "no SHA extensions";
@@ -98,7 +89,7 @@ TEST_F(FastPath, ShaCompressionOverRandomLengths)
     EXPECT_EQ(std::memcmp(portableState, fastState, sizeof fastState), 0);
 }
 
-TEST_F(FastPath, Pbkdf2RoundsMatch)
+TEST(FastPath, Pbkdf2RoundsMatch)
 {
     if (!CpuCryptoPaths().Sha) {
         GTEST_SKIP() << "no SHA extensions";
@@ -138,7 +129,7 @@ TEST_F(FastPath, Pbkdf2RoundsMatch)
     }
 }
 
-TEST_F(FastPath, AesKeyScheduleAndBlocksMatch)
+TEST(FastPath, AesKeyScheduleAndBlocksMatch)
 {
     if (!CpuCryptoPaths().Aes) {
         GTEST_SKIP() << "no AES-NI";
@@ -170,7 +161,7 @@ TBytes CtrOn(TCryptoPaths paths, const TBytes& key, const TBytes& iv, TBytes dat
 
 // Every length up to several batches of eight blocks, every start offset, and counters placed so
 // that the wrap and the carries fall at every position of a batch.
-TEST_F(FastPath, CounterModeMatchesAtEveryLengthOffsetAndWrap)
+TEST(FastPath, CounterModeMatchesAtEveryLengthOffsetAndWrap)
 {
     if (!CpuCryptoPaths().Aes) {
         GTEST_SKIP() << "no AES-NI";
@@ -199,5 +190,7 @@ TEST_F(FastPath, CounterModeMatchesAtEveryLengthOffsetAndWrap)
         }
     }
 }
+
+#endif
 
 }  // namespace
