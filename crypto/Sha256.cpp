@@ -68,13 +68,12 @@ void StoreBE32(std::uint8_t* p, std::uint32_t v)
     p[3] = static_cast<std::uint8_t>(v);
 }
 
-// FIPS 180-4 section 6.2.2 for one block given as 16 words. The schedule is kept as a rolling
-// window of 16 words (W[t] only needs W[t-2], W[t-7], W[t-15] and W[t-16]).
-inline void CompressWords(std::uint32_t state[8], const std::uint32_t block[16])
+// FIPS 180-4 section 6.2.2 for one block whose 16 message words are in `w`. The schedule is
+// kept in `w` as a rolling window of 16 words (W[t] only needs W[t-2], W[t-7], W[t-15] and
+// W[t-16]), so `w` ends up holding schedule words: callers overwrite it with zeros once they are
+// done, before returning.
+inline void CompressWords(std::uint32_t state[8], std::uint32_t w[16])
 {
-    std::uint32_t w[16];
-    std::memcpy(w, block, sizeof w);
-
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
 #pragma GCC unroll 64
@@ -101,23 +100,21 @@ inline void CompressWords(std::uint32_t state[8], const std::uint32_t block[16])
     state[5] += f;
     state[6] += g;
     state[7] += h;
-
-    // The schedule is derived from the message (and in HMAC from the key).
-    SecureZero(w, sizeof w);
 }
 
 }  // namespace
 
 void SHA256CompressPortable(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count)
 {
-    std::uint32_t words[16];
+    std::uint32_t schedule[16];
     for (std::size_t n = 0; n < count; ++n, blocks += 64) {
         for (int t = 0; t < 16; ++t) {
-            words[t] = LoadBE32(blocks + 4 * t);
+            schedule[t] = LoadBE32(blocks + 4 * t);
         }
-        CompressWords(state, words);
+        CompressWords(state, schedule);
     }
-    SecureZero(words, sizeof words);
+    // The schedule is derived from the message (and in HMAC from the key).
+    SecureZero(schedule, sizeof schedule);
 }
 
 void SHA256Compress(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count)
@@ -136,23 +133,27 @@ void SHA256Compress(std::uint32_t state[8], const std::uint8_t* blocks, std::siz
 void PBKDF2RoundsPortable(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],
                           std::uint32_t t[8], std::uint32_t rounds)
 {
-    std::uint32_t block[16] = {};
-    block[8] = 0x80000000u;
-    block[15] = 768;
+    std::uint32_t schedule[16];
     std::uint32_t state[8];
+    auto loadPaddedBlock = [&schedule](const std::uint32_t words[8]) {
+        std::memcpy(schedule, words, 32);
+        schedule[8] = 0x80000000u;
+        std::memset(schedule + 9, 0, 6 * sizeof schedule[0]);
+        schedule[15] = 768;
+    };
     for (std::uint32_t round = 0; round < rounds; ++round) {
-        std::memcpy(block, u, 32);
+        loadPaddedBlock(u);
         std::memcpy(state, inner, sizeof state);
-        CompressWords(state, block);
-        std::memcpy(block, state, 32);
+        CompressWords(state, schedule);
+        loadPaddedBlock(state);
         std::memcpy(state, outer, sizeof state);
-        CompressWords(state, block);
+        CompressWords(state, schedule);
         for (int i = 0; i < 8; ++i) {
             u[i] = state[i];
             t[i] ^= state[i];
         }
     }
-    SecureZero(block, sizeof block);
+    SecureZero(schedule, sizeof schedule);
     SecureZero(state, sizeof state);
 }
 
