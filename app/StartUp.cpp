@@ -1,8 +1,11 @@
 #include "app/StartUp.h"
 
 #include "mainwindow/MainForm.h"
+#include "theme/Theme.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QString>
 
@@ -31,12 +34,30 @@ void ShowStartUpError(const std::string& message)
     box.exec();
 }
 
+namespace {
+
+// The logo mark at the sizes window managers and task bars ask for, on a transparent ground.
+QIcon LogoIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        TLayer layer = NewLayer(size, size, Black);
+        layer.Image().fill(Qt::transparent);
+        DrawLogo(layer, 0, 0, static_cast<float>(size));
+        icon.addPixmap(QPixmap::fromImage(layer.Image()));
+    }
+    return icon;
+}
+
+}  // namespace
+
 int RunEntrySequence(QApplication& app, const TSelfTestPrimitives& primitives)
 {
     if (const auto failure = CheckPrimitivesBeforeStart(primitives)) {
         ShowStartUpError(*failure);
         return 1;
     }
+    QApplication::setWindowIcon(LogoIcon());
     TMainForm mainForm;
     mainForm.show();
     app.exec();
