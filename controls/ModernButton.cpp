@@ -178,6 +178,11 @@ TModernButton::TContentLayout TModernButton::LayoutContent(bool bold) const
         content.StartX = (width() - contentWidth) / 2;
         break;
     }
+    // Content wider than the button starts at the left inset, so that a caption too long for its
+    // button keeps its beginning and ends in the ellipsis rather than losing its first letters.
+    if (content.StartX < 0) {
+        content.StartX = Scale(ContentInset);
+    }
     return content;
 }
 

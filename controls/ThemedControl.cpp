@@ -1,6 +1,9 @@
 #include "controls/ThemedControl.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <algorithm>
 
 TThemedControl::TThemedControl(QWidget* parent) : QWidget(parent)
 {
@@ -8,6 +11,17 @@ TThemedControl::TThemedControl(QWidget* parent) : QWidget(parent)
     // backing store already double-buffers every widget.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+}
+
+qreal TThemedControl::PaintRatio(const QPainter& canvas) const
+{
+    // Normally the widget's own ratio; higher when the widget is rendered into an image of a
+    // finer ratio (grabs for the gallery, print previews), so that shapes stay sharp there too.
+    qreal ratio = devicePixelRatioF();
+    if (const QPaintEngine* engine = canvas.paintEngine(); engine != nullptr && engine->paintDevice() != nullptr) {
+        ratio = std::max(ratio, engine->paintDevice()->devicePixelRatioF());
+    }
+    return ratio;
 }
 
 TColor TThemedControl::SurfaceColor() const
@@ -41,7 +55,7 @@ void TThemedControl::SetCaption(const QString& caption)
 void TThemedControl::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter canvas(this);
-    TLayer layer = NewLayer(*this, BackdropColor());
+    TLayer layer = NewLayer(width(), height(), BackdropColor(), PaintRatio(canvas));
     PaintShapes(layer);
     BlitLayer(layer, canvas);
     PaintText(canvas);

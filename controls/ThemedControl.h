@@ -44,6 +44,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+    // The device pixel ratio a layer needs to match the canvas pixel for pixel.
+    qreal PaintRatio(const QPainter& canvas) const;
+
     // Step 2 of the paint: shapes on the layer.
     virtual void PaintShapes(TLayer& layer);
     // Step 4 of the paint: text on the canvas, over the copied layer.

@@ -3,9 +3,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -238,6 +241,28 @@ TEST_F(ModernButton, FitWidthWrapsTheContent)
     button->SetGlyph(0);
     button->FitWidth();
     EXPECT_EQ(button->width(), 32 + TextWidthOf(QStringLiteral("Save"), 10, true, false));
+}
+
+TEST_F(ModernButton, CaptionTooLongForTheButtonKeepsItsBeginning)
+{
+    auto* button = new TModernButton(&Form());
+    button->SetKind(bkPrimary);
+    button->SetCaption(QStringLiteral("A caption far too long for this button"));
+    button->resize(90, 38);
+    const QImage image = button->grab().toImage();
+    const QColor fill = ToQColor(Palette.Accent);
+    int firstInk = image.width();
+    for (int y = 10; y < image.height() - 10; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != fill) {
+                firstInk = std::min(firstInk, x);
+                break;
+            }
+        }
+    }
+    // Centred, the caption would start left of the button; it starts at the left inset instead.
+    EXPECT_GE(firstInk, 11);
+    EXPECT_LT(firstInk, 20);
 }
 
 TEST_F(ModernButton, SizesScaleWithTheDotsPerInch)

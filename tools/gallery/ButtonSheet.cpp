@@ -1,4 +1,8 @@
 // Every button kind in every state, on the page and on a card, and the content layouts.
+//
+// The "-144dpi" pages show a 144-dpi screen the way Qt 6 drives one (device pixel ratio 1.5). To
+// see the Scale path instead (logical dots per inch 144, ratio 1), run the gallery with
+//   QT_ENABLE_HIGHDPI_SCALING=0 QT_QPA_PLATFORM=offscreen:configfile=tools/gallery/offscreen-144dpi.json
 #include "ControlSheetSupport.h"
 
 #include "controls/ModernControls.h"
@@ -127,11 +131,11 @@ void AddLayouts(TControlSheet& sheet, QWidget& parent, int left, int top)
     auto* narrow = new TModernButton(&parent);
     narrow->SetCaption(QStringLiteral("A caption far too long for its button"));
     narrow->setGeometry(Scale(ax + 150), Scale(y), Scale(120), Scale(38));
-    sheet.Note(parent, left, y + 42, 800,
+    sheet.Note(parent, left, y + 50, 800,
                QStringLiteral("Alignment 0, 1, 2 (hovered ghosts); 12-point caption; caption cut with an ellipsis"));
 
     // A segment row and chips, as the generator and the category chips use them.
-    const int sy = y + 72;
+    const int sy = y + 80;
     const std::array<const char*, 3> segments{"Letters", "Digits", "Symbols"};
     int sx = left;
     for (std::size_t i = 0; i < segments.size(); ++i) {
