@@ -8,8 +8,10 @@
 
 #include "controls/ThemedControl.h"
 
+#include "controls/EntryList.h"
 #include "controls/InputFrame.h"
 #include "controls/ModernButton.h"
+#include "controls/NavList.h"
 #include "controls/Slider.h"
 #include "controls/StrengthBar.h"
 #include "controls/Surface.h"

@@ -1,0 +1,499 @@
+#include "controls/EntryList.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Design measures (96 dpi), passed through Scale where used.
+constexpr int RowDesignHeight = 62;
+constexpr int ListPadding = 4;  // above the first row; twice this is added to the content height
+
+constexpr int FillLeft = 8;
+constexpr int FillRightInset = 12;
+constexpr int FillInsetY = 2;
+constexpr int FillRadius = 10;
+
+constexpr int AvatarMargin = 12;  // the avatar's centre is 12 + 12 + 20 from the left
+constexpr int AvatarOffset = 12;
+constexpr int AvatarHalf = 20;
+constexpr int AvatarRadius = 19;
+constexpr int AvatarIconHalf = 10;
+constexpr int AvatarIconSize = 20;
+constexpr int TextGap = 14;  // from the avatar's edge to the text
+constexpr int TextRightInset = 20;
+constexpr int TitleTop = 11;
+constexpr int MiddleShift = 2;  // the title ends and the detail line begins at RH / 2 + 2
+constexpr int DetailBottomInset = 10;
+
+constexpr int ThumbLeftInset = 8;  // from the right edge
+constexpr int ThumbRightInset = 3;
+constexpr int ThumbMinHeight = 32;
+constexpr int ThumbRadius = 3;
+constexpr int ScrollStripWidth = 12;
+constexpr float ThumbMix = 0.4f;
+
+constexpr int EmptyCircleRise = 40;  // the circle's centre above the middle
+constexpr int EmptyCircleRadius = 30;
+constexpr int EmptyIconHalf = 14;
+constexpr int EmptyIconRise = 54;
+constexpr int EmptyIconSize = 28;
+constexpr int EmptyTitleInset = 16;
+constexpr int EmptyTitleHeight = 24;
+constexpr int EmptyHintInset = 24;
+constexpr int EmptyHintBottom = 70;
+
+constexpr int AvatarFontSize = 12;
+constexpr int TitleFontSize = 10;
+constexpr int DetailFontSize = 9;
+constexpr int EmptyTitleFontSize = 11;
+constexpr int EmptyHintFontSize = 9;
+
+constexpr int WheelNotch = 120;
+
+// An entry text for the screen. The copy is not wiped; only texts that are shown anyway come here.
+QString Shown(const TSecretString& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The username, else the address, else the category (which may be empty).
+const TSecretString& DetailOf(const TVaultEntry& entry)
+{
+    if (!entry.Username.empty()) {
+        return entry.Username;
+    }
+    if (!entry.Url.empty()) {
+        return entry.Url;
+    }
+    return entry.Category;
+}
+
+int AvatarCentreX()
+{
+    return Scale(AvatarMargin) + Scale(AvatarOffset) + Scale(AvatarHalf);
+}
+
+// Rounded to nearest with ties to even.
+int RoundEven(double value)
+{
+    return int(std::nearbyint(value));
+}
+
+}  // namespace
+
+TEntryList::TEntryList(QWidget* parent)
+    : TThemedControl(parent), emptyTitle_(QStringLiteral("No entries yet")),
+      emptyHint_(QStringLiteral("Click + to add your first password or key."))
+{
+    // Reached with Tab; a press takes the focus itself (see mousePressEvent).
+    setFocusPolicy(Qt::TabFocus);
+    // Hover follows the mouse without a button held.
+    setMouseTracking(true);
+}
+
+// Geometry
+// --------
+
+int TEntryList::RowHeight()
+{
+    return Scale(RowDesignHeight);
+}
+
+int TEntryList::ContentHeight() const
+{
+    return RowHeight() * Count() + 2 * Scale(ListPadding);
+}
+
+int TEntryList::MaxScroll() const
+{
+    return std::max(ContentHeight() - height(), 0);
+}
+
+int TEntryList::RowTop(int index) const
+{
+    return Scale(ListPadding) + index * RowHeight() - scrollY_;
+}
+
+int TEntryList::RowAt(int y) const
+{
+    const int v = scrollY_ + y - Scale(ListPadding);
+    if (v < 0) {
+        return -1;
+    }
+    const int row = v / RowHeight();
+    return row < Count() ? row : -1;
+}
+
+int TEntryList::PageSize() const
+{
+    return std::max(height() / RowHeight() - 1, 1);
+}
+
+int TEntryList::FirstVisibleRow() const
+{
+    return std::max((scrollY_ - Scale(ListPadding)) / RowHeight(), 0);
+}
+
+int TEntryList::LastVisibleRow() const
+{
+    return std::min((scrollY_ + height()) / RowHeight() + 1, Count() - 1);
+}
+
+bool TEntryList::ScrollBarShown() const
+{
+    return ContentHeight() > height();
+}
+
+int TEntryList::ThumbHeight() const
+{
+    const long long h = height();
+    return std::max(int(h * h / ContentHeight()), Scale(ThumbMinHeight));
+}
+
+int TEntryList::ThumbTop() const
+{
+    const int maxScroll = MaxScroll();
+    if (maxScroll <= 0) {
+        return 0;
+    }
+    return RoundEven(double(height() - ThumbHeight()) * scrollY_ / maxScroll);
+}
+
+int TEntryList::ScrollStripLeft() const
+{
+    return width() - Scale(ScrollStripWidth);
+}
+
+// Content and selection
+// ---------------------
+
+void TEntryList::Raise(const TNotifyEvent& event)
+{
+    if (event) {
+        const TNotifyEvent handler = event;
+        handler();
+    }
+}
+
+void TEntryList::ClampScroll()
+{
+    scrollY_ = std::min(std::max(scrollY_, 0), MaxScroll());
+}
+
+void TEntryList::SetScrollY(int scrollY)
+{
+    scrollY_ = scrollY;
+    ClampScroll();
+    update();
+}
+
+void TEntryList::EnsureVisible(int index)
+{
+    if (index < 0) {
+        return;
+    }
+    const int top = Scale(ListPadding) + index * RowHeight();
+    if (top < scrollY_) {
+        scrollY_ = top;
+    } else if (scrollY_ + height() < top + RowHeight()) {
+        scrollY_ = top + RowHeight() - height();
+    }
+    ClampScroll();
+}
+
+void TEntryList::SetItemIndex(int index)
+{
+    index = std::max(std::min(index, Count() - 1), -1);
+    if (index == itemIndex_) {
+        return;
+    }
+    itemIndex_ = index;
+    EnsureVisible(index);
+    update();
+    Raise(OnChange);
+}
+
+TVaultEntry* TEntryList::Selected() const
+{
+    if (itemIndex_ < 0 || itemIndex_ >= Count()) {
+        return nullptr;
+    }
+    return entries_[std::size_t(itemIndex_)];
+}
+
+void TEntryList::SetEntries(std::span<TVaultEntry* const> source, const TVaultEntry* keep)
+{
+    const int oldIndex = itemIndex_;
+    // Compared by address only: the entry may already be freed.
+    const TVaultEntry* oldSelected = Selected();
+
+    entries_.assign(source.begin(), source.end());
+    itemIndex_ = -1;
+    if (keep != nullptr) {
+        const auto found = std::find(entries_.begin(), entries_.end(), keep);
+        if (found != entries_.end()) {
+            itemIndex_ = int(found - entries_.begin());
+        }
+    }
+    if (hoverIndex_ >= Count()) {
+        hoverIndex_ = -1;
+    }
+    ClampScroll();
+    if (itemIndex_ >= 0) {
+        EnsureVisible(itemIndex_);
+    }
+    update();
+
+    // A different entry at the same position is a change of selection too.
+    if (itemIndex_ != oldIndex || Selected() != oldSelected || keep == nullptr) {
+        Raise(OnChange);
+    }
+}
+
+void TEntryList::SetEmptyText(const QString& title, const QString& hint)
+{
+    emptyTitle_ = title;
+    emptyHint_ = hint;
+    update();
+}
+
+// Input
+// -----
+
+void TEntryList::resizeEvent(QResizeEvent* event)
+{
+    TThemedControl::resizeEvent(event);
+    ClampScroll();
+}
+
+void TEntryList::mousePressEvent(QMouseEvent* event)
+{
+    TThemedControl::mousePressEvent(event);
+    if (isEnabled() && focusPolicy() != Qt::NoFocus) {
+        setFocus(Qt::MouseFocusReason);
+    }
+    const QPoint pos = event->position().toPoint();
+    pressOnScrollBar_ = ScrollBarShown() && pos.x() >= ScrollStripLeft();
+    if (pressOnScrollBar_) {
+        dragging_ = true;
+        dragStartY_ = pos.y();
+        dragStartScroll_ = scrollY_;
+        const int thumbTop = ThumbTop();
+        if (thumbTop <= pos.y() && pos.y() <= thumbTop + ThumbHeight()) {
+            return;
+        }
+        // Beside the thumb: jump to the proportional place, and drag on from there.
+        SetScrollY(RoundEven(double(MaxScroll()) * pos.y() / std::max(height(), 1)));
+        dragStartScroll_ = scrollY_;
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        // Below the last row this selects nothing.
+        SetItemIndex(RowAt(pos.y()));
+    }
+}
+
+void TEntryList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt's handling treats the second click as a press (which selects the row under it).
+    QPointer<TEntryList> self(this);
+    TThemedControl::mouseDoubleClickEvent(event);
+    if (self == nullptr || event->button() != Qt::LeftButton || pressOnScrollBar_) {
+        return;
+    }
+    if (Selected() != nullptr) {
+        Raise(OnOpen);
+    }
+}
+
+void TEntryList::mouseMoveEvent(QMouseEvent* event)
+{
+    TThemedControl::mouseMoveEvent(event);
+    const QPoint pos = event->position().toPoint();
+    if (dragging_) {
+        const int track = height() - ThumbHeight();
+        if (track > 0) {
+            SetScrollY(dragStartScroll_ + RoundEven(double(MaxScroll()) * (pos.y() - dragStartY_) / track));
+        }
+        return;
+    }
+    const int row = RowAt(pos.y());
+    if (row != hoverIndex_) {
+        hoverIndex_ = row;
+        update();
+    }
+}
+
+void TEntryList::mouseReleaseEvent(QMouseEvent* event)
+{
+    TThemedControl::mouseReleaseEvent(event);
+    dragging_ = false;
+}
+
+void TEntryList::leaveEvent(QEvent* event)
+{
+    TThemedControl::leaveEvent(event);
+    if (hoverIndex_ != -1) {
+        hoverIndex_ = -1;
+        update();
+    }
+}
+
+void TEntryList::wheelEvent(QWheelEvent* event)
+{
+    // One notch (120) scrolls one row; the product first, then the division toward zero.
+    SetScrollY(scrollY_ - event->angleDelta().y() * RowHeight() / WheelNotch);
+    event->accept();
+}
+
+void TEntryList::keyPressEvent(QKeyEvent* event)
+{
+    const int last = Count() - 1;
+    const int page = PageSize();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        if (Selected() != nullptr) {
+            Raise(OnOpen);
+        }
+        return;
+    case Qt::Key_Delete:
+        event->accept();
+        if (Selected() != nullptr) {
+            Raise(OnDelete);
+        }
+        return;
+    case Qt::Key_Up:
+        event->accept();
+        SetItemIndex(std::max(itemIndex_ - 1, 0));
+        return;
+    case Qt::Key_Down:
+        event->accept();
+        SetItemIndex(std::min(itemIndex_ + 1, last));
+        return;
+    case Qt::Key_PageUp:
+        event->accept();
+        SetItemIndex(itemIndex_ >= page ? itemIndex_ - page : 0);
+        return;
+    case Qt::Key_PageDown:
+        event->accept();
+        SetItemIndex(std::min(itemIndex_ + page, last));
+        return;
+    case Qt::Key_Home:
+        event->accept();
+        SetItemIndex(0);
+        return;
+    case Qt::Key_End:
+        event->accept();
+        SetItemIndex(last);
+        return;
+    default:
+        TThemedControl::keyPressEvent(event);
+        return;
+    }
+}
+
+// Paint
+// -----
+
+void TEntryList::PaintEmptyShapes(TLayer& layer)
+{
+    const float cx = float(width()) * 0.5f;
+    const float cy = float(height()) * 0.5f;
+    FillCircle(layer, cx, cy - float(Scale(EmptyCircleRise)), float(Scale(EmptyCircleRadius)), Palette.SurfaceAlt);
+    DrawIcon(layer, glKey, cx - float(Scale(EmptyIconHalf)), cy - float(Scale(EmptyIconRise)),
+             float(Scale(EmptyIconSize)), Palette.TextMuted);
+}
+
+void TEntryList::PaintEmptyText(QPainter& canvas)
+{
+    const int w = width();
+    const int middle = height() / 2;
+    DrawTextIn(canvas,
+               RectLTRB(Scale(EmptyTitleInset), middle, w - Scale(EmptyTitleInset), middle + Scale(EmptyTitleHeight)),
+               emptyTitle_, EmptyTitleFontSize, true, Palette.Text, ahCenter, avCenter, false, false);
+    DrawTextIn(canvas,
+               RectLTRB(Scale(EmptyHintInset), middle + Scale(EmptyTitleHeight), w - Scale(EmptyHintInset),
+                        middle + Scale(EmptyHintBottom)),
+               emptyHint_, EmptyHintFontSize, false, Palette.TextMuted, ahCenter, avTop, true, false);
+}
+
+void TEntryList::PaintShapes(TLayer& layer)
+{
+    if (entries_.empty()) {
+        PaintEmptyShapes(layer);
+        return;
+    }
+
+    const int rh = RowHeight();
+    const auto w = float(width());
+    const auto ax = float(AvatarCentreX());
+    const auto ar = float(Scale(AvatarRadius));
+    const auto iconHalf = float(Scale(AvatarIconHalf));
+    for (int i = FirstVisibleRow(); i <= LastVisibleRow(); ++i) {
+        const TVaultEntry& entry = *entries_[std::size_t(i)];
+        const auto y = float(RowTop(i));
+        const bool selected = i == itemIndex_;
+        if (selected || i == hoverIndex_) {
+            FillRoundRect(layer, float(Scale(FillLeft)), y + float(Scale(FillInsetY)), w - float(Scale(FillRightInset)),
+                          y + float(rh - Scale(FillInsetY)), float(Scale(FillRadius)),
+                          selected ? Palette.AccentSoft : Palette.SurfaceAlt);
+        }
+        const float cy = y + float(rh) * 0.5f;
+        FillCircle(layer, ax, cy, ar, EntryColor(Shown(entry.Title), Shown(entry.Color)));
+        const int glyph = IconFromId(Shown(entry.Icon));
+        if (glyph != 0) {
+            DrawIcon(layer, glyph, ax - iconHalf, cy - iconHalf, float(Scale(AvatarIconSize)), White);
+        }
+    }
+
+    if (ScrollBarShown()) {
+        const auto top = float(ThumbTop());
+        FillRoundRect(layer, w - float(Scale(ThumbLeftInset)), top, w - float(Scale(ThumbRightInset)),
+                      top + float(ThumbHeight()), float(Scale(ThumbRadius)),
+                      MixColor(Palette.TextFaint, BackdropColor(), ThumbMix));
+    }
+}
+
+void TEntryList::PaintText(QPainter& canvas)
+{
+    if (entries_.empty()) {
+        PaintEmptyText(canvas);
+        return;
+    }
+
+    const int rh = RowHeight();
+    const int ax = AvatarCentreX();
+    const int ar = Scale(AvatarRadius);
+    const int textLeft = ax + ar + Scale(TextGap);
+    const int textRight = width() - Scale(TextRightInset);
+    for (int i = FirstVisibleRow(); i <= LastVisibleRow(); ++i) {
+        const TVaultEntry& entry = *entries_[std::size_t(i)];
+        const int y = RowTop(i);
+        const QString title = Shown(entry.Title);
+        if (IconFromId(Shown(entry.Icon)) == 0) {
+            DrawTextIn(canvas, RectLTRB(ax - ar, y, ax + ar, y + rh), AvatarLetter(title), AvatarFontSize, true, White,
+                       ahCenter, avCenter, false, false);
+        }
+
+        const TSecretString& detail = DetailOf(entry);
+        if (detail.empty()) {
+            DrawTextIn(canvas, RectLTRB(textLeft, y, textRight, y + rh), title, TitleFontSize, true, Palette.Text,
+                       ahLeft, avCenter, false, false);
+            continue;
+        }
+        const int middle = y + rh / 2 + Scale(MiddleShift);
+        DrawTextIn(canvas, RectLTRB(textLeft, y + Scale(TitleTop), textRight, middle), title, TitleFontSize, true,
+                   Palette.Text, ahLeft, avCenter, false, false);
+        DrawTextIn(canvas, RectLTRB(textLeft, middle, textRight, y + rh - Scale(DetailBottomInset)), Shown(detail),
+                   DetailFontSize, false, Palette.TextMuted, ahLeft, avCenter, false, false);
+    }
+}

@@ -1,0 +1,297 @@
+#include "controls/NavList.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+
+// Design measures (96 dpi), passed through Scale where used.
+constexpr int ListTop = 4;
+constexpr int HeaderHeight = 34;
+constexpr int ItemHeight = 36;
+
+constexpr int FillInsetX = 10;  // selection and hover fill, from each side
+constexpr int FillInsetY = 2;
+constexpr int FillRadius = 8;
+
+constexpr int IconLeft = 22;
+constexpr int IconSize = 17;
+
+constexpr int MoreFromRight = 48;  // the "more" button's left edge, from the right edge
+constexpr int MoreButtonWidth = 26;
+constexpr int MoreInsetY = 6;
+constexpr int MoreRadius = 6;
+constexpr int MoreIconInset = 4;
+constexpr int MoreIconSize = 18;
+constexpr float MoreHoverMix = 0.12f;
+
+constexpr int HeaderTextLeft = 22;
+constexpr int HeaderTextTop = 10;
+constexpr int HeaderTextRightInset = 16;
+constexpr int CaptionLeft = 50;
+constexpr int CaptionRightInset = 56;
+constexpr int CountLeftInset = 60;  // from the right edge
+constexpr int CountRightInset = 22;
+
+constexpr int HeaderFontSize = 8;
+constexpr int CaptionFontSize = 10;
+constexpr int CountFontSize = 9;
+
+// Section headers show their caption with the ASCII letters in upper case; other letters stay.
+QString AsciiUpper(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
+            c = QChar(c.unicode() - 'a' + 'A');
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+TNavList::TNavList(QWidget* parent) : TThemedControl(parent)
+{
+    // Hover and the "more" button follow the mouse without a button held.
+    setMouseTracking(true);
+}
+
+void TNavList::Clear()
+{
+    items_.clear();
+    itemIndex_ = -1;
+    hoverIndex_ = -1;
+    hoverMore_ = false;
+    update();
+}
+
+void TNavList::AddItem(const QString& caption, const QString& key, int glyph, int count, bool hasMenu)
+{
+    items_.push_back(TNavItem{caption, key, count, glyph, false, hasMenu});
+    update();
+}
+
+void TNavList::AddHeader(const QString& caption)
+{
+    items_.push_back(TNavItem{caption, QString(), 0, 0, true, false});
+}
+
+void TNavList::SetItemIndex(int index)
+{
+    if (index < -1 || index >= int(items_.size())) {
+        index = -1;
+    }
+    if (index >= 0 && items_[std::size_t(index)].IsHeader) {
+        return;
+    }
+    if (index == itemIndex_) {
+        return;
+    }
+    itemIndex_ = index;
+    update();
+    if (OnChange) {
+        const TNotifyEvent handler = OnChange;
+        handler();
+    }
+}
+
+QString TNavList::SelectedKey() const
+{
+    if (itemIndex_ < 0 || itemIndex_ >= int(items_.size())) {
+        return QString();
+    }
+    return items_[std::size_t(itemIndex_)].Key;
+}
+
+void TNavList::SelectKey(const QString& key)
+{
+    int found = -1;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i].IsHeader && items_[i].Key == key) {
+            found = int(i);
+            break;
+        }
+    }
+    // Otherwise the first row, which the owner always makes a selectable one; a header there is
+    // passed over, since a header is never selected.
+    for (std::size_t i = 0; found < 0 && i < items_.size(); ++i) {
+        if (!items_[i].IsHeader) {
+            found = int(i);
+        }
+    }
+    itemIndex_ = found;
+    update();
+}
+
+int TNavList::RowHeight(int index) const
+{
+    const bool header = index >= 0 && index < int(items_.size()) && items_[std::size_t(index)].IsHeader;
+    return Scale(header ? HeaderHeight : ItemHeight);
+}
+
+int TNavList::RowTop(int index) const
+{
+    int top = Scale(ListTop);
+    for (int i = 0; i < index && i < int(items_.size()); ++i) {
+        top += RowHeight(i);
+    }
+    return top;
+}
+
+int TNavList::RowAt(int y) const
+{
+    int top = Scale(ListTop);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const int h = RowHeight(int(i));
+        if (top <= y && y < top + h) {
+            return items_[i].IsHeader ? -1 : int(i);
+        }
+        top += h;
+    }
+    return -1;
+}
+
+int TNavList::MoreX() const
+{
+    return width() - Scale(MoreFromRight);
+}
+
+int TNavList::MoreWidth()
+{
+    return Scale(MoreButtonWidth);
+}
+
+bool TNavList::InMoreZone(int x) const
+{
+    return MoreX() <= x && x < MoreX() + MoreWidth();
+}
+
+void TNavList::SetHover(int index, bool more)
+{
+    if (index == hoverIndex_ && more == hoverMore_) {
+        return;
+    }
+    hoverIndex_ = index;
+    hoverMore_ = more;
+    setCursor(index < 0 ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
+void TNavList::mouseMoveEvent(QMouseEvent* event)
+{
+    TThemedControl::mouseMoveEvent(event);
+    const QPoint pos = event->position().toPoint();
+    const int row = RowAt(pos.y());
+    const bool more = row >= 0 && items_[std::size_t(row)].HasMenu && InMoreZone(pos.x());
+    SetHover(row, more);
+}
+
+void TNavList::leaveEvent(QEvent* event)
+{
+    TThemedControl::leaveEvent(event);
+    hoverIndex_ = -1;
+    hoverMore_ = false;
+    update();
+}
+
+void TNavList::mousePressEvent(QMouseEvent* event)
+{
+    TThemedControl::mousePressEvent(event);
+    const QPoint pos = event->position().toPoint();
+    const int row = RowAt(pos.y());
+    if (row < 0) {
+        return;
+    }
+    // The row as it was clicked: the selection handler may rebuild the list or even free it.
+    const TNavItem clicked = items_[std::size_t(row)];
+    const QPoint menuAtMore = mapToGlobal(QPoint(MoreX(), RowTop(row) + RowHeight(row)));
+    const QPoint menuAtClick = mapToGlobal(pos);
+    QPointer<TNavList> self(this);
+
+    // A right click selects the row too, before its menu opens.
+    SetItemIndex(row);
+    if (self == nullptr || !clicked.HasMenu || !OnItemMenu) {
+        return;
+    }
+    const TItemMenuEvent handler = OnItemMenu;
+    if (event->button() == Qt::RightButton) {
+        handler(clicked.Key, menuAtClick);
+    } else if (event->button() == Qt::LeftButton && InMoreZone(pos.x())) {
+        // Under the "more" button, whether or not it was drawn at that moment.
+        handler(clicked.Key, menuAtMore);
+    }
+}
+
+void TNavList::PaintShapes(TLayer& layer)
+{
+    const int w = width();
+    int top = Scale(ListTop);
+    for (std::size_t i = 0; i < items_.size() && top < height(); ++i) {
+        const TNavItem& item = items_[i];
+        const int index = int(i);
+        const int h = RowHeight(index);
+        const auto y = float(top);
+        const auto fh = float(h);
+        top += h;
+        if (item.IsHeader) {
+            continue;
+        }
+
+        const bool selected = index == itemIndex_;
+        const bool hovered = index == hoverIndex_;
+        if (selected || hovered) {
+            FillRoundRect(layer, float(Scale(FillInsetX)), y + float(Scale(FillInsetY)), float(w - Scale(FillInsetX)),
+                          y + fh - float(Scale(FillInsetY)), float(Scale(FillRadius)),
+                          selected ? Palette.AccentSoft : Palette.SurfaceAlt);
+        }
+        DrawIcon(layer, item.Glyph, float(Scale(IconLeft)), y + (fh - float(Scale(IconSize))) * 0.5f,
+                 float(Scale(IconSize)), selected ? Palette.Accent : Palette.TextMuted);
+
+        if (item.HasMenu && hovered) {
+            const auto moreX = float(MoreX());
+            if (hoverMore_) {
+                FillRoundRect(layer, moreX, y + float(Scale(MoreInsetY)), moreX + float(MoreWidth()),
+                              y + fh - float(Scale(MoreInsetY)), float(Scale(MoreRadius)),
+                              MixColor(Palette.SurfaceAlt, Palette.Text, MoreHoverMix));
+            }
+            DrawIcon(layer, glMore, moreX + float(Scale(MoreIconInset)), y + (fh - float(Scale(MoreIconSize))) * 0.5f,
+                     float(Scale(MoreIconSize)), Palette.Text);
+        }
+    }
+}
+
+void TNavList::PaintText(QPainter& canvas)
+{
+    const int w = width();
+    int top = Scale(ListTop);
+    for (std::size_t i = 0; i < items_.size() && top < height(); ++i) {
+        const TNavItem& item = items_[i];
+        const int index = int(i);
+        const int h = RowHeight(index);
+        const int y = top;
+        top += h;
+
+        if (item.IsHeader) {
+            DrawTextIn(
+                canvas,
+                RectLTRB(Scale(HeaderTextLeft), y + Scale(HeaderTextTop), w - Scale(HeaderTextRightInset), y + h),
+                AsciiUpper(item.Caption), HeaderFontSize, true, Palette.TextFaint, ahLeft, avCenter, false, false);
+            continue;
+        }
+
+        const bool selected = index == itemIndex_;
+        const bool hovered = index == hoverIndex_;
+        DrawTextIn(canvas, RectLTRB(Scale(CaptionLeft), y, w - Scale(CaptionRightInset), y + h), item.Caption,
+                   CaptionFontSize, selected, (selected || hovered) ? Palette.Text : Palette.TextMuted, ahLeft,
+                   avCenter, false, false);
+
+        // The "more" button takes the count's place while a row with a menu is hovered.
+        if (!(item.HasMenu && hovered)) {
+            DrawTextIn(canvas, RectLTRB(w - Scale(CountLeftInset), y, w - Scale(CountRightInset), y + h),
+                       QString::number(item.Count), CountFontSize, false, Palette.TextFaint, ahRight, avCenter, false,
+                       false);
+        }
+    }
+}
