@@ -1,0 +1,186 @@
+// The import dialog: unlocks a backup file into a vault of its own.
+#include "dialogs/BackupDlg.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+#include <exception>
+#include <string>
+
+namespace {
+
+// Design measures (96 dpi), passed through Scale where used.
+constexpr int ClientWidth = 480;
+constexpr int ClientHeight = 410;
+constexpr int ContentLeft = 24;
+constexpr int ContentWidth = 432;
+constexpr int SectionLeft = 26;
+constexpr int ModeButtonWidth = 211;
+constexpr int ModeButtonHeight = 40;
+constexpr int ReplaceButtonLeft = 245;
+
+const char* const MergeExplanation =
+    "Adds the backup's entries to your vault. Entries that are exactly the same are skipped.";
+const char* const ReplaceExplanation =
+    "Removes the %1 entries in your vault and puts the backup's entries in their place.";
+const char* const EmptyPasswordMessage = "Enter the master password of the backup.";
+const char* const WrongPasswordMessage = "Wrong password for this backup, or the file is damaged.";
+
+// The hourglass for as long as the key derivation blocks the window; restored on every path out.
+class TBusyCursor {
+public:
+    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+}  // namespace
+
+TImportDialog::TImportDialog(QWidget* owner, const QString& backupFileName, std::int32_t currentCount)
+    : TThemedDialog(owner, QStringLiteral("Import from backup"), ClientWidth, ClientHeight),
+      BackupFileName_(backupFileName), CurrentCount_(currentCount)
+{
+    AddText(QStringLiteral("Import from backup"), ContentLeft, 22, ContentWidth, 30, 13, true, prText, false);
+    AddText(BackupFileName_, ContentLeft, 54, ContentWidth, 36, 9, false, prTextMuted, true)
+        ->setObjectName(QStringLiteral("file"));
+
+    AddText(QStringLiteral("MASTER PASSWORD OF THE BACKUP"), SectionLeft, 98, ContentWidth, 20, 8, true, prTextMuted,
+            false);
+    PasswordInput_ = new TInputFrame(this, glKey, true, false);
+    PasswordInput_->setObjectName(QStringLiteral("password"));
+    PasswordInput_->setGeometry(Scale(ContentLeft), Scale(120), Scale(ContentWidth), Scale(44));
+    PasswordInput_->Edit()->setPlaceholderText(QStringLiteral("Password used when the backup was made"));
+    QObject::connect(PasswordInput_->Edit(), &QLineEdit::textChanged, this,
+                     [this] { ErrorText_->SetCaption(QString()); });
+
+    AddText(QStringLiteral("HOW TO IMPORT"), SectionLeft, 180, ContentWidth, 20, 8, true, prTextMuted, false);
+    MergeButton_ = new TModernButton(this);
+    MergeButton_->setObjectName(QStringLiteral("merge"));
+    MergeButton_->SetGlyph(glPlus);
+    MergeButton_->SetCaption(QStringLiteral("Merge"));
+    MergeButton_->setGeometry(Scale(ContentLeft), Scale(202), Scale(ModeButtonWidth), Scale(ModeButtonHeight));
+    MergeButton_->OnClick = [this] { SetReplaceAll(false); };
+
+    ReplaceButton_ = new TModernButton(this);
+    ReplaceButton_->setObjectName(QStringLiteral("replace"));
+    ReplaceButton_->SetGlyph(glRefresh);
+    ReplaceButton_->SetCaption(QStringLiteral("Replace all"));
+    ReplaceButton_->setGeometry(Scale(ReplaceButtonLeft), Scale(202), Scale(ModeButtonWidth), Scale(ModeButtonHeight));
+    ReplaceButton_->OnClick = [this] { SetReplaceAll(true); };
+
+    ModeText_ = AddText(QString(), ContentLeft, 252, ContentWidth, 40, 9, false, prTextMuted, true);
+    ModeText_->setObjectName(QStringLiteral("mode"));
+    ErrorText_ = AddText(QString(), ContentLeft, 296, ContentWidth, 22, 9, false, prDanger, false);
+    ErrorText_->setObjectName(QStringLiteral("error"));
+
+    AddButtons(
+        QStringLiteral("Import"), bkPrimary, [this] { Import(); }, true);
+    PrimaryButton()->SetGlyph(glCheck);
+
+    UpdateModeDisplay();
+    PasswordInput_->Edit()->setFocus();
+}
+
+TImportDialog::~TImportDialog()
+{
+    ClearPassword();
+}
+
+void TImportDialog::ClearPassword()
+{
+    PasswordInput_->Clear();
+}
+
+void TImportDialog::SetReplaceAll(bool replaceAll)
+{
+    ReplaceAll_ = replaceAll;
+    UpdateModeDisplay();
+}
+
+void TImportDialog::UpdateModeDisplay()
+{
+    MergeButton_->SetKind(ReplaceAll_ ? bkSecondary : bkSegment);
+    MergeButton_->SetChecked(!ReplaceAll_);
+    ReplaceButton_->SetKind(ReplaceAll_ ? bkSegment : bkSecondary);
+    ReplaceButton_->SetChecked(ReplaceAll_);
+
+    ModeText_->ColorRole = ReplaceAll_ ? prDanger : prTextMuted;
+    ModeText_->SetCaption(ReplaceAll_ ? QString::fromUtf8(ReplaceExplanation).arg(CurrentCount_)
+                                      : QString::fromUtf8(MergeExplanation));
+    ModeText_->update();
+
+    PrimaryButton()->SetKind(ReplaceAll_ ? bkDanger : bkPrimary);
+}
+
+void TImportDialog::ShowError(const QString& message)
+{
+    ErrorText_->SetCaption(message);
+}
+
+void TImportDialog::Import()
+{
+    if (PasswordInput_->Edit()->text().isEmpty()) {
+        ShowError(QString::fromUtf8(EmptyPasswordMessage));
+        PasswordInput_->FocusEditor();
+        return;
+    }
+
+    // A failed attempt leaves no unlocked vault behind, and neither does a new one that fails.
+    BackupVault_.reset();
+    TSecretString password = PasswordInput_->SecretText();
+    QString failure;
+    {
+        const TBusyCursor busy;
+        auto vault = std::make_unique<TVault>();
+        try {
+            vault->Open(QFile::encodeName(BackupFileName_).toStdString(), password);
+            BackupVault_ = std::move(vault);
+        } catch (const EVaultAuthError&) {
+            failure = QString::fromUtf8(WrongPasswordMessage);
+        } catch (const std::exception& error) {
+            // Damaged or foreign files and the file layer: their own messages, written for the user.
+            failure = QString::fromUtf8(error.what());
+        }
+    }
+    WipeString(password);
+
+    if (BackupVault_ == nullptr) {
+        ShowError(failure);
+        PasswordInput_->FocusEditor();
+        PasswordInput_->Edit()->selectAll();
+        return;
+    }
+
+    if (ReplaceAll_ && CurrentCount_ > 0) {
+        const QString message = QStringLiteral("All %1 entries in your vault will be replaced by the %2 entries in "
+                                               "this backup. This cannot be undone.")
+                                    .arg(CurrentCount_)
+                                    .arg(BackupVault_->Count());
+        if (!ShowConfirmDialog(this, QStringLiteral("Replace all entries?"), message, QStringLiteral("Replace all"),
+                               true)) {
+            // Declined: stay open; a second "Import" unlocks the backup anew.
+            BackupVault_.reset();
+            return;
+        }
+    }
+    Accept();
+}
+
+bool ShowImportDialog(QWidget* owner, const QString& backupFileName, std::int32_t currentCount,
+                      std::unique_ptr<TVault>& backupVault, bool& replaceAll)
+{
+    backupVault.reset();
+    replaceAll = false;
+
+    TImportDialog dialog(owner, backupFileName, currentCount);
+    const bool accepted = dialog.exec() == mrOk && dialog.BackupVault() != nullptr;
+    if (accepted) {
+        backupVault = dialog.TakeBackupVault();
+        replaceAll = dialog.ReplaceAll();
+    }
+    dialog.ClearPassword();
+    // Any vault the dialog still holds is destroyed (and wiped) with it.
+    return accepted;
+}
