@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -118,6 +119,8 @@ void TFieldCard::EnableNotes()
     // Reachable with the mouse for selecting text, never with Tab.
     notes_->setFocusPolicy(Qt::ClickFocus);
     notes_->setTabChangesFocus(true);
+    // The text starts at the box's edge, in line with the caption above it.
+    notes_->document()->setDocumentMargin(0);
     SyncNotesColours();
     CopyValueToNotes();
     LayoutChildren();
