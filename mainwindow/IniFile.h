@@ -27,7 +27,6 @@ public:
     // Written in the user's regional number format, without digit grouping.
     void WriteFloat(const QString& section, const QString& key, double value);
 
-
 private:
     struct TSection {
         QString Name;

@@ -1,5 +1,5 @@
-#include "mainwindow/IniFile.h"
 #include "mainwindow/Settings.h"
+#include "mainwindow/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,77 @@
+#include "mainwindow/Browsing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TVaultEntry MakeEntry(const char* title, const char* category, const char* url, const char* notes, const char* password)
+{
+    TVaultEntry entry;
+    entry.Title = title;
+    entry.Category = category;
+    entry.Url = url;
+    entry.Notes = notes;
+    entry.Password = password;
+    entry.Username = "someone";
+    entry.Icon = "github";
+    entry.Color = "#ABCDEF";
+    return entry;
+}
+
+TEST(BrowsingTest, TrimAndFoldTouchOnlyControlBytesAndAsciiLetters)
+{
+    EXPECT_EQ(TrimmedText(" \t\x01Work \r\n"), "Work");
+    EXPECT_EQ(TrimmedText("   "), "");
+    EXPECT_EQ(std::string_view(AsciiLowered("GIT Ä é")), "git Ä é");
+    EXPECT_TRUE(EqualIgnoringAsciiCase("WoRK", "work"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("work", "works"));
+    EXPECT_FALSE(EqualIgnoringAsciiCase("\xC3\xA9", "\xC3\x89"));  // é and É
+}
+
+TEST(BrowsingTest, EntryListedByKeyAndQuery)
+{
+    const TVaultEntry github = MakeEntry("Code host", " WORK ", "https://GitHub.com/me", "", "secret");
+    const TVaultEntry notes = MakeEntry("Laptop", "", "", "uses git daily", "x");
+    const TVaultEntry hidden = MakeEntry("Bank", "Money", "", "", "gitpass");
+    const TVaultEntry accented = MakeEntry("caf\xC3\xA9", "", "", "", "");
+    struct TCase {
+        const TVaultEntry* entry;
+        std::string_view key;
+        std::string_view query;
+        bool listed;
+    };
+    const TCase cases[] = {
+        {&github, "", "", true},
+        {&github, "Work", "", true},
+        {&github, "#none", "", false},
+        {&notes, "#none", "", true},
+        {&notes, "Work", "", false},
+        {&github, "", "git", true},
+        {&notes, "", "git", true},
+        {&hidden, "", "git", false},
+        {&github, "", "work", true},
+        {&github, "", "someone", true},
+        {&github, "", "abcdef", false},
+        {&github, "", "github.com/me", true},
+        {&accented, "", "caf\xC3\xA9", true},
+        {&accented, "", "caf\xC3\x89", false},
+        {&hidden, "Money", "", true},
+        {&hidden, "money ", "", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.entry->Title.begin(), c.entry->Title.end()) + " / " + std::string(c.key) + " / " +
+                     std::string(c.query));
+        EXPECT_EQ(EntryListed(*c.entry, c.key, c.query), c.listed);
+    }
+}
+
+TEST(BrowsingTest, DayCountsFormatAsDayMonthYearAndTime)
+{
+    // 45356 is 5 March 2024; 0.588194... is 14:07.
+    EXPECT_EQ(FormatDayCount(45356.0, false), "5 Mar 2024");
+    EXPECT_EQ(FormatDayCount(45356.0 + (14 * 60 + 7) / 1440.0, true), "5 Mar 2024, 14:07");
+    EXPECT_EQ(FormatDayCount(45356.5, true), "5 Mar 2024, 12:00");
+    EXPECT_EQ(FormatDayCount(45356.0 + 59.9999 / 1440.0, true), "5 Mar 2024, 00:59");
+}
+
+}  // namespace
