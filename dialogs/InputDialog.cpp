@@ -1,0 +1,62 @@
+// The single-value input dialog.
+#include "dialogs/ThemedDialogs.h"
+
+#include <QLineEdit>
+
+namespace {
+
+class TInputDialog : public TThemedDialog {
+public:
+    TInputDialog(QWidget* owner, const QString& title, const QString& message, const QString& placeholder, int glyph,
+                 const QString& value)
+        : TThemedDialog(owner, title, 440, 250)
+    {
+        AddText(title, 24, 22, 392, 30, 13, true, prText, false);
+        AddText(message, 24, 54, 392, 40, 9, false, prTextMuted, true);
+
+        input_ = new TInputFrame(this, glyph, false, false);
+        input_->setObjectName(QStringLiteral("input"));
+        input_->setGeometry(Scale(24), Scale(98), Scale(392), Scale(44));
+        input_->Edit()->setPlaceholderText(placeholder);
+        input_->SetText(value);
+        QObject::connect(input_->Edit(), &QLineEdit::textChanged, this, [this] { errorLine_->SetCaption(QString()); });
+
+        errorLine_ = AddText(QString(), 24, 146, 392, 22, 9, false, prDanger, false);
+        errorLine_->setObjectName(QStringLiteral("error"));
+
+        AddButtons(
+            QStringLiteral("Save"), bkPrimary, [this] { Validate(); }, true);
+
+        input_->Edit()->setFocus();
+        input_->Edit()->selectAll();
+    }
+
+    QString Value() const { return TrimControl(input_->Text()); }
+
+private:
+    void Validate()
+    {
+        if (Value().isEmpty()) {
+            errorLine_->SetCaption(QStringLiteral("This cannot be empty."));
+            input_->FocusEditor();
+            return;
+        }
+        Accept();
+    }
+
+    TInputFrame* input_ = nullptr;
+    TTextLabel* errorLine_ = nullptr;
+};
+
+}  // namespace
+
+bool ShowInputDialog(QWidget* owner, const QString& title, const QString& message, const QString& placeholder,
+                     int glyph, QString& value)
+{
+    TInputDialog dialog(owner, title, message, placeholder, glyph, value);
+    if (dialog.exec() != mrOk) {
+        return false;
+    }
+    value = dialog.Value();
+    return true;
+}
