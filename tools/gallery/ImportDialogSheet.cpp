@@ -20,6 +20,9 @@ constexpr int SheetWidth = 2 * Margin + 2 * DialogWidth + Gap;
 constexpr int SheetHeight = DialogTop + DialogHeight + Margin;
 
 const QString BackupFile = QStringLiteral("/home/alex/Backups/Keyhollow-backup-2026-12-16.khw");
+// A path long enough to take the file line's second line.
+const QString LongBackupFile =
+    QStringLiteral("/media/alex/USB backup drive/Keyhollow backups/2026/December/Keyhollow-backup-2026-12-16.khw");
 
 // Shows the dialog off-screen (not modally) until it is active, so that the focused control
 // paints its focus ring, then renders it onto the sheet with a thin outline for its edge.
@@ -56,12 +59,12 @@ QImage RenderImportDialog(const TGalleryContext& context)
         PasteDialog(sheet, merge, Margin, QStringLiteral("Merge: as it opens, the password focused"));
     }
     {
-        TImportDialog replace(nullptr, BackupFile, 12);
+        TImportDialog replace(nullptr, LongBackupFile, 12);
         replace.SetReplaceAll(true);
         replace.PasswordInput()->SetText(QStringLiteral("not the password"));
         replace.ErrorText()->SetCaption(QStringLiteral("Wrong password for this backup, or the file is damaged."));
         PasteDialog(sheet, replace, Margin + DialogWidth + Gap,
-                    QStringLiteral("Replace all over 12 entries, after a wrong password"));
+                    QStringLiteral("Replace all over 12 entries, after a wrong password; a long path"));
     }
     return sheet;
 }
