@@ -79,6 +79,9 @@ public:
 
         AddButtons(QStringLiteral("Close"), bkPrimary, nullptr, false);
         PrimaryButton()->move((width() - PrimaryButton()->width()) / 2, PrimaryButton()->y());
+        // "Close" starts with the focus, so that Enter closes the box rather than starting the
+        // browser through the link, which comes first in the tab order.
+        PrimaryButton()->setFocus();
     }
 
 private:

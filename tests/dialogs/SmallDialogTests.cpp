@@ -179,6 +179,15 @@ TEST_F(SmallDialogs, AboutShowsLogoTextsAndALinkThatOpensOnlyTheMakersSite)
                     QStringLiteral("/home/u/vault.khw"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], maker);
+
+    // Enter as the box opens closes it; the link is not followed.
+    OnNextDialog([](TThemedDialog& shown) {
+        EXPECT_TRUE(shown.PrimaryButton()->hasFocus());
+        PressKey(shown, Qt::Key_Return);
+        EXPECT_TRUE(WaitClosed(shown));
+    });
+    ShowAboutDialog(&Owner(), QStringLiteral("Keyhollow"), QStringLiteral("2.1.0"), QString(), QString());
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 }  // namespace
