@@ -73,6 +73,8 @@ TEST_F(InputFrame, MultiLineFrameHasAMemoAndNoEye)
     SendMouse(*frame, QEvent::MouseButtonPress, QPoint(295, 60), Qt::LeftButton, Qt::LeftButton);
     EXPECT_FALSE(frame->Revealed());
     EXPECT_TRUE(frame->Memo()->hasFocus());
+    EXPECT_TRUE(frame->Focused());
+    EXPECT_PIXEL(*frame, 150, 0, Palette.Accent);
 
     frame->resize(30, 15);
     EXPECT_EQ(frame->Memo()->geometry().size(), QSize(10, 10));
