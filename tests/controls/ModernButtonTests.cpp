@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <vector>
@@ -295,6 +296,20 @@ TEST_F(ModernButton, FocusedButtonShowsTheAccentRing)
     ASSERT_TRUE(first->hasFocus());
     EXPECT_PIXEL(*first, first->width() / 2, 0, Palette.Accent);
     EXPECT_PIXEL(*second, second->width() / 2, 0, Palette.Border);
+}
+
+TEST_F(ModernButton, HoverShowsTheTooltip)
+{
+    auto* button = new TModernButton(&Form());
+    button->SetGlyph(glCopy);
+    button->setToolTip(QStringLiteral("Copy password"));
+    ShowForm();
+    const QPoint inside(5, 5);
+    QHelpEvent help(QEvent::ToolTip, inside, button->mapToGlobal(inside));
+    QApplication::sendEvent(button, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Copy password"));
+    QToolTip::hideText();
 }
 
 // Counts the paints a widget receives.
