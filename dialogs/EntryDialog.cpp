@@ -342,6 +342,12 @@ bool ShowEntryDialog(QWidget* owner, TVaultEntry& entry, const std::vector<TSecr
 {
     const QString caption = isNew ? QStringLiteral("New entry") : QStringLiteral("Edit entry");
     TEntryDialog dialog(owner, caption, categories);
+    // The secret inputs are emptied on every way out, an exception included.
+    struct TClearSecrets {
+        TEntryDialog& Dialog;
+        ~TClearSecrets() { Dialog.ClearSecrets(); }
+    } clearSecrets{dialog};
+
     dialog.Load(entry);
     if (isNew) {
         dialog.Generate();
@@ -350,6 +356,5 @@ bool ShowEntryDialog(QWidget* owner, TVaultEntry& entry, const std::vector<TSecr
     if (saved) {
         dialog.SaveInto(entry);
     }
-    dialog.ClearSecrets();
     return saved;
 }

@@ -154,8 +154,8 @@ TEST_F(ChangePassword, AcceptedPasswordsComeBackAsTypedAndTheInputsAreClearedFir
     TSecretString current;
     TSecretString next;
     ASSERT_TRUE(ShowChangePasswordDialog(&Owner(), current, next));
-    EXPECT_EQ(Utf8(current), " old pw ");
-    EXPECT_EQ(Utf8(next), newPassword.toStdString());
+    EXPECT_TRUE(Utf8(current) == " old pw ") << "current password as typed";
+    EXPECT_TRUE(Utf8(next) == newPassword.toStdString()) << "new password as typed";
     // Each edit box was emptied before the dialog went away.
     EXPECT_EQ(lastTexts, QStringList(3));
 

@@ -1,4 +1,5 @@
 // The entry dialog: layout, loading, the generator, the keys, the save rules and the secrets.
+// Passwords are compared without printing them, even in a failure message.
 #include "DialogTestSupport.h"
 
 #include <QDateTime>
@@ -188,7 +189,7 @@ TEST_F(EntryDialog, LoadsTheEntryAndCancelLeavesItUntouched)
     OnNextDialog([](TThemedDialog& shown) {
         EXPECT_EQ(Input(shown, "title")->Text(), QStringLiteral("Mail"));
         EXPECT_EQ(Input(shown, "username")->Text(), QStringLiteral("me@example.org"));
-        EXPECT_EQ(PasswordText(shown), QStringLiteral("old secret"));
+        EXPECT_TRUE(PasswordText(shown) == QStringLiteral("old secret"));
         EXPECT_FALSE(Input(shown, "password")->Revealed());
         EXPECT_EQ(Input(shown, "website")->Text(), QStringLiteral("mail.example.org"));
         EXPECT_EQ(Input(shown, "category")->Text(), QStringLiteral("Email"));
@@ -208,7 +209,7 @@ TEST_F(EntryDialog, LoadsTheEntryAndCancelLeavesItUntouched)
     });
     EXPECT_FALSE(ShowEntryDialog(&Owner(), entry, {}, false));
     EXPECT_EQ(Plain(entry.Title), Plain(before.Title));
-    EXPECT_EQ(Plain(entry.Password), Plain(before.Password));
+    EXPECT_TRUE(entry.Password == before.Password);
     EXPECT_EQ(entry.Modified, before.Modified);
 }
 
@@ -296,7 +297,7 @@ TEST_F(EntryDialog, SavesTrimmedFieldsPasswordAndNotesAsTypedAndTheTimeOfSaving)
     const double after = LocalDayCount(QDateTime::currentDateTime());
     EXPECT_EQ(Plain(entry.Title), "Bank");
     EXPECT_EQ(Plain(entry.Username), "me@example.org");
-    EXPECT_EQ(Plain(entry.Password), "  pass word ");
+    EXPECT_TRUE(entry.Password == "  pass word ");
     EXPECT_EQ(Plain(entry.Url), "bank.example");
     EXPECT_EQ(Plain(entry.Category), "Money");
     EXPECT_EQ(Plain(entry.Notes), " note ");
@@ -376,13 +377,13 @@ TEST_F(EntryDialog, GenerateAsksOnlyWhenThePasswordIsNotEmpty)
             },
             &shown);
         ClickOn(*generate);
-        EXPECT_EQ(PasswordText(shown), first);
+        EXPECT_TRUE(PasswordText(shown) == first);
 
         // "Replace" replaces it.
         OnNextDialog([](TThemedDialog& confirm) { ClickOn(*confirm.PrimaryButton()); }, &shown);
         ClickOn(*generate);
         EXPECT_EQ(PasswordText(shown).size(), 20);
-        EXPECT_NE(PasswordText(shown), first);
+        EXPECT_FALSE(PasswordText(shown) == first);
         PressKey(shown, Qt::Key_Escape);
     });
     EXPECT_FALSE(ShowEntryDialog(&Owner(), entry, {}, false));
@@ -433,7 +434,7 @@ TEST_F(EntryDialog, AFailingRandomSourceIsReportedAndKeepsThePassword)
         ClickOn(*Child<TModernButton>(shown, "generate"));
         EXPECT_TRUE(shown.isVisible());
         EXPECT_EQ(ErrorText(shown), QStringLiteral("getrandom failed"));
-        EXPECT_EQ(PasswordText(shown), QStringLiteral("old secret"));
+        EXPECT_TRUE(PasswordText(shown) == QStringLiteral("old secret"));
         PressKey(shown, Qt::Key_Escape);
     });
     EXPECT_FALSE(ShowEntryDialog(&Owner(), entry, {}, false));
