@@ -14,6 +14,18 @@ constexpr char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
+constexpr unsigned char UpperAscii(char c)
+{
+    return static_cast<unsigned char>((c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c);
+}
+
+// The title order of the vault: byte order with a-z folded to upper case; a prefix sorts first.
+bool TitleBefore(std::string_view a, std::string_view b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return UpperAscii(x) < UpperAscii(y); });
+}
+
 bool IsTrimmed(char c)
 {
     return static_cast<unsigned char>(c) <= 32;
@@ -52,6 +64,16 @@ bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view loweredNe
     }
     return std::search(text.begin(), text.end(), loweredNeedle.begin(), loweredNeedle.end(),
                        [](char x, char needle) { return LowerAscii(x) == needle; }) != text.end();
+}
+
+bool SortedByTitle(const TVault& vault)
+{
+    for (std::int32_t i = 1; i < vault.Count(); ++i) {
+        if (TitleBefore(vault.Entries(i).Title, vault.Entries(i - 1).Title)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool EntryListed(const TVaultEntry& entry, std::string_view key, std::string_view loweredQuery)

@@ -22,6 +22,11 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 // lowered. An empty needle occurs everywhere.
 bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view loweredNeedle);
 
+// True when the vault's entries already stand in the order TVault::SortByTitle gives them (bytes
+// with a-z folded to upper case, a prefix first), so that the sort, a stable one, would not move
+// anything. Checking is linear; sorting 100 000 entries on every keystroke is not.
+bool SortedByTitle(const TVault& vault);
+
 // Whether the entry is listed under the navigation key (empty: every entry; "#none": those
 // without a category; else the category equal to the key ignoring ASCII case) and matches the
 // lowered query in its title, user name, address, category or notes. The password, icon and colour

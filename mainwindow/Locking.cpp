@@ -112,8 +112,8 @@ void TMainForm::AutoLockTimeout()
 void TMainForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0 &&
-        vault.IsOpen() && IsActiveForLocking()) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0 && vault.IsOpen() &&
+        IsActiveForLocking()) {
         Lock();
     }
 }

@@ -12,10 +12,8 @@
 #include "controls/NavList.h"
 #include "controls/Surface.h"
 
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QUrl>
 
 #include <vector>
 
@@ -81,7 +79,9 @@ void TMainForm::RefreshList(const TVaultEntry* keep)
         TrimmedText(std::string_view(typedUtf8.constData(), std::size_t(typedUtf8.size())));
     const TSecretString query = AsciiLowered(trimmedQuery);
 
-    vault.SortByTitle();
+    if (!SortedByTitle(vault)) {
+        vault.SortByTitle();
+    }
     std::vector<TVaultEntry*> listed;
     listed.reserve(std::size_t(vault.Count()));
     const std::string_view keyView(key.constData(), std::size_t(key.size()));
@@ -118,6 +118,14 @@ void TMainForm::ShowDetails()
     detailsContent_->setVisible(entry != nullptr);
     emptyState_->setVisible(entry == nullptr);
     if (entry == nullptr) {
+        // The hidden cards let go of the last entry's values, so no secret stays in them after
+        // a lock or a delete.
+        entryHeader_->SetEntry(QString(), QString(), QString(), 0, NoColor);
+        for (TFieldCard* card : {usernameCard_, passwordCard_, websiteCard_, notesCard_}) {
+            card->SetValue("");
+        }
+        passwordCard_->Revealed = false;
+        showHideButton_->SetGlyph(glEye);
         if (vault.Count() == 0) {
             emptyState_->SetContent(glShield, "Your secrets, encrypted",
                                     "Store passwords, API keys, PINs and recovery codes. Everything is encrypted "
@@ -173,24 +181,4 @@ bool TMainForm::HandleSearchKey(const QKeyEvent& key)
     default:
         return false;
     }
-}
-
-void TMainForm::TogglePasswordReveal()
-{
-    passwordCard_->Revealed = !passwordCard_->Revealed;
-    showHideButton_->SetGlyph(passwordCard_->Revealed ? glEyeOff : glEye);
-    passwordCard_->update();
-}
-
-void TMainForm::OpenInBrowser()
-{
-    const TVaultEntry* entry = SelectedEntry();
-    if (entry == nullptr || entry->Url.empty()) {
-        return;
-    }
-    QString address = FromUtf8(entry->Url);
-    if (!address.contains("://")) {
-        address.prepend("https://");
-    }
-    QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }

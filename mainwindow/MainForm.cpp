@@ -134,10 +134,13 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), tickSource_(SteadyMilli
     autoLockTimer_ = new QTimer(this);
     autoLockTimer_->setInterval(AutoLockInterval);
     BuildMenus();
+    WireEntryCommands();
 
     // Key preview: every key of this window passes the shortcut table first. The same filter
     // places the docked children of the details pane and its header.
     qApp->installEventFilter(this);
+    InstallAutoLock();
+    InstallVaultCommands();
 
     ShowLockScreen();
 }
@@ -145,6 +148,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), tickSource_(SteadyMilli
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    ClearClipboard();
     vault.Close();
 }
 
@@ -254,7 +258,6 @@ void TMainForm::BuildListColumn()
     });
     bar->addWidget(searchBox_, 1);
 
-    // New entry (Ctrl+N) is wired by the entry commands.
     addButton_ = NewButton(toolbar_, bkPrimary, glPlus, QString());
     addButton_->setToolTip("New entry (Ctrl+N)");
     addButton_->setFixedWidth(Scale(AddButtonWidth));
@@ -279,7 +282,6 @@ void TMainForm::BuildDetailsPane()
     detailsHeader_->setFixedHeight(Scale(DetailsHeaderHeight));
     column->addWidget(detailsHeader_);
     entryHeader_ = new TEntryHeader(detailsHeader_);
-    // Edit and delete are wired by the entry commands.
     editButton_ = NewButton(detailsHeader_, bkSecondary, glEdit, "Edit");
     deleteButton_ = NewButton(detailsHeader_, bkDangerGhost, glTrash, QString());
     deleteButton_->setToolTip("Delete entry");
@@ -310,23 +312,28 @@ void TMainForm::BuildDetailsPane()
     notesCard_->Glyph = glNote;
     notesCard_->EnableNotes();
     column->addWidget(notesCard_, 1);
+
+    // New, edit, delete and the copy actions stay disabled until their commands are built.
+    for (TModernButton* button : {addButton_, editButton_, deleteButton_, usernameCard_->Actions()[0],
+                                  passwordCard_->Actions()[0], websiteCard_->Actions()[0]}) {
+        button->setEnabled(false);
+    }
 }
 
 void TMainForm::BuildMenus()
 {
-    // Backup, import, the password change and the About box are added with their commands.
     settingsMenu_ = new QMenu(this);
-    settingsMenu_->addAction("Back up vault...")->setEnabled(false);
-    settingsMenu_->addAction("Import from backup...")->setEnabled(false);
+    settingsMenu_->addAction("Back up vault...", this, [this] { BackUp(); });
+    settingsMenu_->addAction("Import from backup...", this, [this] { ImportBackup(); });
     settingsMenu_->addSeparator();
-    settingsMenu_->addAction("Change master password...")->setEnabled(false);
+    settingsMenu_->addAction("Change master password...", this, [this] { ChangeMasterPassword(); });
     settingsMenu_->addAction("Open or create another vault...", this, [this] { Lock(); });
     settingsMenu_->addSeparator();
-    settingsMenu_->addAction("About Keyhollow")->setEnabled(false);
+    settingsMenu_->addAction("About Keyhollow", this, [this] { ShowAbout(); });
 
     categoryMenu_ = new QMenu(this);
-    categoryMenu_->addAction("Rename category...")->setEnabled(false);
-    categoryMenu_->addAction("Remove category (keep entries)")->setEnabled(false);
+    categoryMenu_->addAction("Rename category...", this, [this] { RenameCategory(); });
+    categoryMenu_->addAction("Remove category (keep entries)", this, [this] { RemoveCategory(); });
 }
 
 void TMainForm::ShowSettingsMenu()
@@ -362,6 +369,8 @@ void TMainForm::ShowLockScreen()
     autoLockTimer_->stop();
     vaultView_->hide();
     entryList_->SetEntries({}, nullptr);
+    // The category names came out of the vault too.
+    navList_->Clear();
     lockScreen_->SetVaultFile(settings.VaultPath);
     lockScreen_->show();
     setWindowTitle(AppTitle);
@@ -385,16 +394,6 @@ void TMainForm::ShowVault()
     autoLockTimer_->start();
     UpdateStatus();
     searchBox_->FocusEditor();
-}
-
-void TMainForm::Lock()
-{
-    if (!vault.IsOpen()) {
-        return;
-    }
-    entryList_->SetEntries({}, nullptr);
-    vault.Close();
-    ShowLockScreen();
 }
 
 void TMainForm::QueueFocusPassword()
@@ -488,6 +487,7 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    ClearClipboard();
     entryList_->SetEntries({}, nullptr);
     vault.Close();
     QWidget::closeEvent(event);
@@ -518,27 +518,4 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-bool TMainForm::HandleShortcut(const QKeyEvent& key)
-{
-    if (!vault.IsOpen() || key.modifiers() != Qt::ControlModifier) {
-        return false;
-    }
-    switch (key.key()) {
-    case Qt::Key_F:
-        FocusSearch();
-        return true;
-    case Qt::Key_U:
-        OpenInBrowser();
-        return true;
-    case Qt::Key_L:
-        Lock();
-        return true;
-    case Qt::Key_Q:
-        close();
-        return true;
-    default:
-        return false;
-    }
 }

@@ -6,6 +6,7 @@
 #include "mainwindow/Settings.h"
 #include "store/VaultStore.h"
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 
 class QMenu;
 class QTimer;
+class QUrl;
 class TBrand;
 class TEmptyState;
 class TEntryHeader;
@@ -170,4 +172,84 @@ private:
 
     std::uint64_t statusRestoreAt_ = 0;
     TTickSource tickSource_;
+
+    // Vault commands and locking
+    // --------------------------
+public:
+    // The settings menu's commands on the whole vault; each does nothing while no vault is open.
+    void BackUp();
+    void ImportBackup();
+    void ChangeMasterPassword();
+    void ShowAbout();
+    // The category menu's commands, on MenuCategory().
+    void RenameCategory();
+    void RemoveCategory();
+    // Opens the category menu for a category row of the navigation list.
+    void ShowCategoryMenu(const QString& key, QPoint screenPoint);
+    const QString& MenuCategory() const { return menuCategory_; }
+    // Remembers the backup's folder and, in settings.ini, the date of the vault's last backup.
+    // False when settings.ini could not be written (the reason is in settingsError_).
+    bool RecordBackup(const QString& vaultFile, const QString& backupFile);
+    // The auto-lock timer's expiry: locks, unless a dialog of the program is open over the window,
+    // which starts a full period anew. Tests call it in place of waiting five minutes.
+    void AutoLockTimeout();
+
+    // Test seam: the step that copies a backup's entries into the vault (TVault::ImportFrom).
+    using TImportStep = std::function<void(TVault& target, const TVault& source, bool replaceAll, std::int32_t& added,
+                                           std::int32_t& skipped)>;
+    void SetImportStepForTesting(TImportStep step);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void InstallAutoLock();
+    void InstallVaultCommands();
+    // The window is the program's active one for locking: no dialog of the program is open.
+    bool IsActiveForLocking() const;
+    void SelectCategoryItem(const QString& name);
+
+    TImportStep importStep_;
+
+    // Entry commands, the clipboard and the shortcuts (EntryCommands.cpp, Clipboard.cpp, Shortcuts.cpp)
+    // -----------------------------------------------------------------------------------------------
+public:
+    static constexpr std::uint64_t ClipboardCountdown = 20000;       // ms from a copy to the clearing
+    static constexpr std::uint64_t ClipboardClearedDuration = 2500;  // ms "Clipboard cleared" stays
+
+    // Saves the vault after a change. A failure shows "Saving failed" with the error's text and
+    // keeps the change in memory until the next successful save. Returns whether it was saved.
+    bool SaveVault();
+    void NewEntry();
+    void EditEntry();
+    void DeleteEntry();
+
+    // Puts a non-empty text on the clipboard (with the password-manager hint), keeps only its
+    // digest and starts the countdown; an empty one only reports "<label> is empty".
+    void CopyToClipboard(std::string_view text, const QString& label);
+    void CopyUsername();
+    void CopyPassword();
+    void CopyWebsite();
+    // Ends a pending countdown, emptying the clipboard when it still holds the copied text.
+    void ClearClipboard();
+    bool ClipboardPending() const { return clipboardPending_; }
+    std::uint64_t ClipboardDeadline() const { return clipboardDeadline_; }
+    const TSHA256Digest& ClipboardDigest() const { return clipboardDigest_; }
+
+    TModernButton* AddButton() const { return addButton_; }
+    TModernButton* EditButton() const { return editButton_; }
+    TModernButton* DeleteButton() const { return deleteButton_; }
+
+    // Test seam: receives the addresses "Open in browser" would hand to the system.
+    void SetUrlOpenerForTesting(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+
+private:
+    void WireEntryCommands();
+    // One step of the clipboard countdown in the status strip; clears when it has run out.
+    void ClipboardStep();
+
+    TSHA256Digest clipboardDigest_{};
+    bool clipboardPending_ = false;
+    std::uint64_t clipboardDeadline_ = 0;
+    std::function<void(const QUrl&)> urlOpener_;
 };

@@ -24,12 +24,19 @@ void TMainForm::UpdateStatus()
 
 void TMainForm::ShowStatus(const QString& message, int kind)
 {
+    if (clipboardPending_) {
+        return;  // the clipboard countdown keeps the strip
+    }
     statusStrip_->SetStatus(message, kind, -1.0f);
     statusRestoreAt_ = Now() + StatusMessageDuration;
 }
 
 void TMainForm::StatusTick()
 {
+    if (clipboardPending_) {
+        ClipboardStep();
+        return;
+    }
     if (statusRestoreAt_ != 0 && statusRestoreAt_ < Now()) {
         UpdateStatus();
     }

@@ -31,10 +31,8 @@ const TShortcutKey ShortcutTable[] = {
 
 TShortcut ShortcutOf(const QKeyEvent& key)
 {
-    // The keypad flag says where a key sits, not which modifier is held.
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     for (const TShortcutKey& entry : ShortcutTable) {
-        if (entry.Key == key.key() && entry.Modifiers == modifiers) {
+        if (entry.Key == key.key() && entry.Modifiers == key.modifiers()) {
             return entry.Command;
         }
     }

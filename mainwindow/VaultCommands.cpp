@@ -104,8 +104,7 @@ void RestoreEntries(TVault& vault, std::vector<std::unique_ptr<TVaultEntry>>& co
     copies.clear();
 }
 
-void ImportFromVault(TVault& target, const TVault& source, bool replaceAll, std::int32_t& added,
-                     std::int32_t& skipped)
+void ImportFromVault(TVault& target, const TVault& source, bool replaceAll, std::int32_t& added, std::int32_t& skipped)
 {
     target.ImportFrom(source, replaceAll, added, skipped);
 }
@@ -370,9 +369,8 @@ void TMainForm::RemoveCategory()
         return;
     }
     const int count = CountInCategory(name);
-    const QString message =
-        QString("\"%1\" will be removed. Its %2 entries are kept and moved to Uncategorized.")
-            .arg(name, QString::number(count));
+    const QString message = QString("\"%1\" will be removed. Its %2 entries are kept and moved to Uncategorized.")
+                                .arg(name, QString::number(count));
     if (!ShowConfirmDialog(this, "Remove category?", message, "Remove category", false) || !vault.IsOpen()) {
         return;
     }

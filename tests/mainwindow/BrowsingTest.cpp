@@ -75,3 +75,22 @@ TEST(BrowsingTest, DayCountsFormatAsDayMonthYearAndTime)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrowsingTest, SortedByTitleAgreesWithTheVaultSort)
+{
+    TVault vault;
+    for (const char* title : {"_under", "beta", "Alpha", "a", "ALPHA2", "zeta", "Zeta", "alpha"}) {
+        auto entry = std::make_unique<TVaultEntry>();
+        entry->Title = title;
+        vault.AddEntry(std::move(entry));
+    }
+    EXPECT_FALSE(SortedByTitle(vault));
+    vault.SortByTitle();
+    EXPECT_TRUE(SortedByTitle(vault));
+    // Folding to upper case puts letters before "_" (0x5F); folding to lower would not.
+    EXPECT_EQ(std::string_view(vault.Entries(vault.Count() - 1).Title), "_under");
+}
+
+}  // namespace

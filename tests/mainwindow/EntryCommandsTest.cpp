@@ -288,6 +288,7 @@ TEST_F(EntryCommandsTest, OpenInBrowserAddsHttpsOnlyToAnAddressWithoutScheme)
     EXPECT_EQ(openedUrls[0].toString(), "https://github.com/login");
     EXPECT_EQ(openedUrls[1].toString(), "ftp://files.example/pub");
     EXPECT_EQ(openedUrls[2].toString(), "https://bank.example");
-    EXPECT_EQ(form->StatusStrip()->Message(), QString::fromUtf8(
-        "4 items  ·  not backed up yet (Vault settings > Back up vault)  ·  auto-lock after 5 min"));
+    EXPECT_EQ(
+        form->StatusStrip()->Message(),
+        QString::fromUtf8("4 items  ·  not backed up yet (Vault settings > Back up vault)  ·  auto-lock after 5 min"));
 }

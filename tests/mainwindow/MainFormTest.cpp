@@ -257,6 +257,9 @@ TEST_F(MainFormTest, WrongPasswordThenRightOneThenLock)
     EXPECT_TRUE(screen->isVisible());
     EXPECT_FALSE(form->VaultView()->isVisible());
     EXPECT_EQ(form->EntryList()->Count(), 0);
+    EXPECT_TRUE(form->NavList()->Items().empty());
+    EXPECT_TRUE(form->PasswordCard()->Value().empty());
+    EXPECT_TRUE(form->EntryHeader()->Title().isEmpty());
     EXPECT_FALSE(form->AutoLockTimer()->isActive());
     EXPECT_EQ(form->windowTitle(), "Keyhollow");
     EXPECT_EQ(screen->VaultFile(), SettingsDir() + "vault.khw");

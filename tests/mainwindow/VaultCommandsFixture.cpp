@@ -1,16 +1,17 @@
 #include "VaultCommandsFixture.h"
 
+#include "controls/EntryList.h"
 #include "controls/InputFrame.h"
 #include "controls/ModernButton.h"
 #include "controls/NavList.h"
 #include "controls/TextLabel.h"
 #include "controls/ToastBar.h"
-#include "controls/EntryList.h"
 #include "lockscreen/FileChoice.h"
 #include "lockscreen/LockScreen.h"
 #include "theme/Theme.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,10 +69,12 @@ void VaultCommandsTest::SetUp()
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     SetScaleDpiForTesting(96);
     LoadPalette(true);
+    pollers_ = std::make_unique<QObject>();
 }
 
 void VaultCommandsTest::TearDown()
 {
+    pollers_.reset();
     form.reset();
     SetScaleDpiForTesting(0);
     LoadPalette(true);
@@ -133,21 +136,25 @@ void VaultCommandsTest::OpenVaultWith(const std::vector<TSpec>& specs)
 void VaultCommandsTest::Expect(const QString& caption, TDialogAction action)
 {
     ++expectedDialogs;
-    QTimer::singleShot(0, [this, caption, action = std::move(action)] {
-        QPointer<TThemedDialog> dialog;
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                dialog = qobject_cast<TThemedDialog*>(QApplication::activeModalWidget());
-                return dialog != nullptr && dialog->isVisible() && dialog->windowTitle() == caption;
-            },
-            DialogWaitMilliseconds);
-        if (!shown) {
+    // A poll, not a wait: the dialog's own event loop runs it, and a nested dialog gets a poll
+    // of its own while this one's action is still on the stack.
+    auto* poll = new QTimer(pollers_.get());
+    poll->setInterval(5);
+    const QDeadlineTimer deadline(DialogWaitMilliseconds);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, caption, deadline, action = std::move(action)] {
+        auto* dialog = qobject_cast<TThemedDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->isVisible() && dialog->windowTitle() == caption) {
+            poll->stop();
+            poll->deleteLater();
+            ++answeredDialogs;
+            action(*dialog);
+        } else if (deadline.hasExpired()) {
+            poll->stop();
+            poll->deleteLater();
             ADD_FAILURE() << "no dialog \"" << caption.toStdString() << "\" was shown";
-            return;
         }
-        ++answeredDialogs;
-        action(*dialog);
     });
+    poll->start();
 }
 
 ::testing::AssertionResult VaultCommandsTest::AllDialogsCame()

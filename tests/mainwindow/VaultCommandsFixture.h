@@ -78,6 +78,9 @@ protected:
     std::unique_ptr<TMainForm> form;
     int expectedDialogs = 0;
     int answeredDialogs = 0;
+
+private:
+    std::unique_ptr<QObject> pollers_;
 };
 
 QString FromSecret(const TSecretString& text);
