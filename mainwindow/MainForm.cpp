@@ -312,12 +312,6 @@ void TMainForm::BuildDetailsPane()
     notesCard_->Glyph = glNote;
     notesCard_->EnableNotes();
     column->addWidget(notesCard_, 1);
-
-    // New, edit, delete and the copy actions stay disabled until their commands are built.
-    for (TModernButton* button : {addButton_, editButton_, deleteButton_, usernameCard_->Actions()[0],
-                                  passwordCard_->Actions()[0], websiteCard_->Actions()[0]}) {
-        button->setEnabled(false);
-    }
 }
 
 void TMainForm::BuildMenus()

@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 class TInputFrame;
@@ -90,3 +91,9 @@ private:
 };
 
 QString FromSecret(const TSecretString& text);
+
+// Readable failure messages; the tests hold no real secrets.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
