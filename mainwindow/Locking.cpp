@@ -60,6 +60,8 @@ private:
 
 void TMainForm::InstallAutoLock()
 {
+    // Exactly five minutes: a coarse timer may fire up to 5 % early.
+    autoLockTimer_->setTimerType(Qt::PreciseTimer);
     connect(autoLockTimer_, &QTimer::timeout, this, [this] { AutoLockTimeout(); });
     // Installed after the window's own filter, so it sees every input first.
     qApp->installEventFilter(new TUserInputWatch(autoLockTimer_, this));

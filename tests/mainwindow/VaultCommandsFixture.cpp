@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -159,7 +160,7 @@ void VaultCommandsTest::Expect(const QString& caption, TDialogAction action)
 
 ::testing::AssertionResult VaultCommandsTest::AllDialogsCame()
 {
-    QTest::qWaitFor([this] { return answeredDialogs == expectedDialogs; }, DialogWaitMilliseconds);
+    (void)QTest::qWaitFor([this] { return answeredDialogs == expectedDialogs; }, DialogWaitMilliseconds);
     if (answeredDialogs == expectedDialogs) {
         return ::testing::AssertionSuccess();
     }
