@@ -146,8 +146,17 @@ TEST_F(EntryCommandsTest, EmptyFieldIsReportedOnlyWhileNoCountdownRuns)
     EXPECT_EQ(ClipboardText(), "octo");
 }
 
-TEST_F(EntryCommandsTest, ClosingOrDestroyingTheWindowClearsAPendingCopy)
+TEST_F(EntryCommandsTest, LockingClosingOrDestroyingTheWindowClearsAPendingCopy)
 {
+    OpenVaultWith(Entries);
+    SelectTitle("GitHub");
+    PressKey(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    PressKey(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(form->Vault().IsOpen());
+    EXPECT_TRUE(ClipboardText().isEmpty());
+    EXPECT_FALSE(form->ClipboardPending());
+    form.reset();
+
     OpenVaultWith(Entries);
     SelectTitle("GitHub");
     PressKey(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
