@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -62,8 +63,41 @@ bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view loweredNe
     if (loweredNeedle.empty()) {
         return true;
     }
-    return std::search(text.begin(), text.end(), loweredNeedle.begin(), loweredNeedle.end(),
-                       [](char x, char needle) { return LowerAscii(x) == needle; }) != text.end();
+    if (loweredNeedle.size() > text.size()) {
+        return false;
+    }
+    // Candidates start where the needle's first byte stands in either case; memchr finds them far
+    // faster than a byte-by-byte fold. Each of the two next positions is searched again only
+    // after it was used, so the text is scanned about twice at most.
+    const char first = loweredNeedle.front();
+    const char firstUpper = char(UpperAscii(first));
+    const std::string_view rest = loweredNeedle.substr(1);
+    const std::size_t lastStart = text.size() - loweredNeedle.size();
+    const auto find = [&](char c, std::size_t from) -> std::size_t {
+        if (from > lastStart) {
+            return std::string_view::npos;
+        }
+        const void* hit = std::memchr(text.data() + from, c, lastStart - from + 1);
+        return hit == nullptr ? std::string_view::npos : std::size_t(static_cast<const char*>(hit) - text.data());
+    };
+    std::size_t nextLower = find(first, 0);
+    std::size_t nextUpper = firstUpper == first ? std::string_view::npos : find(firstUpper, 0);
+    while (nextLower != std::string_view::npos || nextUpper != std::string_view::npos) {
+        const bool lowerFirst =
+            nextUpper == std::string_view::npos || (nextLower != std::string_view::npos && nextLower < nextUpper);
+        const std::size_t start = lowerFirst ? nextLower : nextUpper;
+        const std::string_view candidate = text.substr(start + 1, rest.size());
+        if (std::equal(candidate.begin(), candidate.end(), rest.begin(),
+                       [](char x, char needle) { return LowerAscii(x) == needle; })) {
+            return true;
+        }
+        if (lowerFirst) {
+            nextLower = find(first, start + 1);
+        } else {
+            nextUpper = find(firstUpper, start + 1);
+        }
+    }
+    return false;
 }
 
 bool SortedByTitle(const TVault& vault)
@@ -93,6 +127,30 @@ bool EntryListed(const TVaultEntry& entry, std::string_view key, std::string_vie
            ContainsIgnoringAsciiCase(entry.Url, loweredQuery) ||
            ContainsIgnoringAsciiCase(entry.Category, loweredQuery) ||
            ContainsIgnoringAsciiCase(entry.Notes, loweredQuery);
+}
+
+void CollectListed(TVault& vault, std::string_view key, std::string_view loweredQuery,
+                   std::vector<TVaultEntry*>& listed)
+{
+    listed.clear();
+    const TVaultEntry* previous = nullptr;
+    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+        TVaultEntry& entry = vault.Entries(i);
+        if (previous != nullptr && TitleBefore(entry.Title, previous->Title)) {
+            listed.clear();
+            vault.SortByTitle();
+            for (std::int32_t j = 0; j < vault.Count(); ++j) {
+                if (EntryListed(vault.Entries(j), key, loweredQuery)) {
+                    listed.push_back(&vault.Entries(j));
+                }
+            }
+            return;
+        }
+        if (EntryListed(entry, key, loweredQuery)) {
+            listed.push_back(&entry);
+        }
+        previous = &entry;
+    }
 }
 
 QString FormatDayCount(double days, bool withTime)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <string_view>
+#include <vector>
 
 // The navigation key of the entries without a category.
 inline constexpr std::string_view NoCategoryKey = "#none";
@@ -24,7 +25,7 @@ bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view loweredNe
 
 // True when the vault's entries already stand in the order TVault::SortByTitle gives them (bytes
 // with a-z folded to upper case, a prefix first), so that the sort, a stable one, would not move
-// anything. Checking is linear; sorting 100 000 entries on every keystroke is not.
+// anything.
 bool SortedByTitle(const TVault& vault);
 
 // Whether the entry is listed under the navigation key (empty: every entry; "#none": those
@@ -32,6 +33,12 @@ bool SortedByTitle(const TVault& vault);
 // lowered query in its title, user name, address, category or notes. The password, icon and colour
 // are never searched.
 bool EntryListed(const TVaultEntry& entry, std::string_view key, std::string_view loweredQuery);
+
+// Sorts the vault by title and collects, in that order, the entries EntryListed takes. The order
+// is checked in the same walk as the filter, and the vault sorted only when it is out of order:
+// with 100 000 entries a sort on every keystroke would cost more than the whole search.
+void CollectListed(TVault& vault, std::string_view key, std::string_view loweredQuery,
+                   std::vector<TVaultEntry*>& listed);
 
 // A day count (days since 30 December 1899, time of day as the fraction) as "d mmm yyyy", with
 // the user's short month name, and with ", hh:nn" (24-hour) when withTime.

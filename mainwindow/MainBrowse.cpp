@@ -79,18 +79,8 @@ void TMainForm::RefreshList(const TVaultEntry* keep)
         TrimmedText(std::string_view(typedUtf8.constData(), std::size_t(typedUtf8.size())));
     const TSecretString query = AsciiLowered(trimmedQuery);
 
-    if (!SortedByTitle(vault)) {
-        vault.SortByTitle();
-    }
-    std::vector<TVaultEntry*> listed;
-    listed.reserve(std::size_t(vault.Count()));
     const std::string_view keyView(key.constData(), std::size_t(key.size()));
-    for (std::int32_t i = 0; i < vault.Count(); ++i) {
-        TVaultEntry& entry = vault.Entries(i);
-        if (EntryListed(entry, keyView, query)) {
-            listed.push_back(&entry);
-        }
-    }
+    CollectListed(vault, keyView, query, listed_);
 
     if (!query.empty()) {
         entryList_->SetEmptyText("No matches", "Nothing matches \"" + FromUtf8(trimmedQuery) + "\".");
@@ -100,7 +90,7 @@ void TMainForm::RefreshList(const TVaultEntry* keep)
         entryList_->SetEmptyText("Nothing here", "This category has no entries.");
     }
 
-    entryList_->SetEntries(listed, keep);
+    entryList_->SetEntries(listed_, keep);
     if (entryList_->ItemIndex() < 0 && entryList_->Count() > 0) {
         entryList_->SetItemIndex(0);
     }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QTimer;
@@ -170,6 +171,7 @@ private:
     QTimer* statusTimer_ = nullptr;
     QTimer* autoLockTimer_ = nullptr;
 
+    std::vector<TVaultEntry*> listed_;  // the entries of the last refresh; reused, it is large
     std::uint64_t statusRestoreAt_ = 0;
     TTickSource tickSource_;
 

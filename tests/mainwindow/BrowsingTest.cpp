@@ -28,6 +28,33 @@ TEST(BrowsingTest, TrimAndFoldTouchOnlyControlBytesAndAsciiLetters)
     EXPECT_FALSE(EqualIgnoringAsciiCase("\xC3\xA9", "\xC3\x89"));  // é and É
 }
 
+TEST(BrowsingTest, ContainsFindsTheNeedleInEitherAsciiCase)
+{
+    struct TCase {
+        std::string_view text;
+        std::string_view needle;
+        bool found;
+    };
+    const TCase cases[] = {
+        {"GitHub", "git", true},
+        {"GitHub", "hub", true},
+        {"GitHub", "github!", false},
+        {"aAaAab", "aab", true},
+        {"aAaAa", "aab", false},
+        {"xyz", "", true},
+        {"", "a", false},
+        {"ab", "b", true},
+        {"[]^_`", "_`", true},
+        {"ZZZ", "zzz", true},
+        {"a\xC3\x89", "\xC3\x89", true},
+        {"\xC3\x89", "\xC3\xA9", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + std::string(c.needle));
+        EXPECT_EQ(ContainsIgnoringAsciiCase(c.text, c.needle), c.found);
+    }
+}
+
 TEST(BrowsingTest, EntryListedByKeyAndQuery)
 {
     const TVaultEntry github = MakeEntry("Code host", " WORK ", "https://GitHub.com/me", "", "secret");
@@ -91,6 +118,31 @@ TEST(BrowsingTest, SortedByTitleAgreesWithTheVaultSort)
     EXPECT_TRUE(SortedByTitle(vault));
     // Folding to upper case puts letters before "_" (0x5F); folding to lower would not.
     EXPECT_EQ(std::string_view(vault.Entries(vault.Count() - 1).Title), "_under");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowsingTest, CollectListedSortsOnlyWhenOutOfOrder)
+{
+    TVault vault;
+    for (const char* title : {"beta", "Alpha", "gamma"}) {
+        auto entry = std::make_unique<TVaultEntry>();
+        entry->Title = title;
+        entry->Category = "Work";
+        vault.AddEntry(std::move(entry));
+    }
+    std::vector<TVaultEntry*> listed;
+    CollectListed(vault, "work", "a", listed);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(std::string_view(listed[0]->Title), "Alpha");
+    EXPECT_EQ(std::string_view(listed[2]->Title), "gamma");
+    EXPECT_TRUE(SortedByTitle(vault));
+
+    CollectListed(vault, "", "mm", listed);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], &vault.Entries(2));
 }
 
 }  // namespace
