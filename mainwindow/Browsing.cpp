@@ -32,6 +32,10 @@ bool IsTrimmed(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
+// How far ahead the walk over the entries asks for memory.
+constexpr std::int32_t PrefetchEntryAhead = 16;
+constexpr std::int32_t PrefetchTitleAhead = 8;
+
 }  // namespace
 
 std::string_view TrimmedText(std::string_view text)
@@ -133,8 +137,23 @@ void CollectListed(TVault& vault, std::string_view key, std::string_view lowered
                    std::vector<TVaultEntry*>& listed)
 {
     listed.clear();
+    const std::int32_t count = vault.Count();
     const TVaultEntry* previous = nullptr;
-    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        // Entries live in separate heap blocks in no particular memory order: ask for the entry
+        // a few places ahead, and for the title of one nearer, before they are needed.
+        if (i + PrefetchEntryAhead < count) {
+            __builtin_prefetch(&vault.Entries(i + PrefetchEntryAhead));
+        }
+        if (i + PrefetchTitleAhead < count) {
+            const TVaultEntry& ahead = vault.Entries(i + PrefetchTitleAhead);
+            __builtin_prefetch(ahead.Title.data());
+            if (!loweredQuery.empty()) {
+                __builtin_prefetch(ahead.Username.data());
+                __builtin_prefetch(ahead.Url.data());
+                __builtin_prefetch(ahead.Notes.data());
+            }
+        }
         TVaultEntry& entry = vault.Entries(i);
         if (previous != nullptr && TitleBefore(entry.Title, previous->Title)) {
             listed.clear();
