@@ -1,6 +1,35 @@
 // The confirmation box and the message box.
 #include "dialogs/ThemedDialogs.h"
 
+#include <QFontMetrics>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int MessageWidth = 392;
+constexpr int MessageHeight = 80;
+
+// Design pixels by which the message box must grow so that a long message (a backup's path and
+// its instructions) shows whole instead of being cut at the bottom of its label.
+int ExtraMessageHeight(const QString& message)
+{
+    QString lines = message;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QFontMetrics metrics(ThemeFont(10, false, false));
+    const int needed =
+        metrics.boundingRect(QRect(0, 0, Scale(MessageWidth), INT_MAX), Qt::TextWordWrap, lines).height();
+    const int shortfall = needed - Scale(MessageHeight);
+    if (shortfall <= 0) {
+        return 0;
+    }
+    const double devicePerDesign = Scale(1000) / 1000.0;
+    return static_cast<int>(std::ceil(shortfall / devicePerDesign));
+}
+
+}  // namespace
+
 bool ShowConfirmDialog(QWidget* owner, const QString& title, const QString& message, const QString& confirmCaption,
                        bool danger)
 {
@@ -13,9 +42,10 @@ bool ShowConfirmDialog(QWidget* owner, const QString& title, const QString& mess
 
 void ShowMessageDialog(QWidget* owner, const QString& title, const QString& message, bool isError)
 {
-    TThemedDialog dialog(owner, title, 440, 210);
-    dialog.AddText(title, 24, 22, 392, 30, 13, true, isError ? prDanger : prText, false);
-    dialog.AddText(message, 24, 58, 392, 80, 10, false, prTextMuted, true);
+    const int extra = ExtraMessageHeight(message);
+    TThemedDialog dialog(owner, title, 440, 210 + extra);
+    dialog.AddText(title, 24, 22, MessageWidth, 30, 13, true, isError ? prDanger : prText, false);
+    dialog.AddText(message, 24, 58, MessageWidth, MessageHeight + extra, 10, false, prTextMuted, true);
     dialog.AddButtons(QStringLiteral("OK"), bkPrimary, nullptr, false);
     dialog.exec();
 }

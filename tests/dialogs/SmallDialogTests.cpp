@@ -76,6 +76,27 @@ TEST_F(SmallDialogs, MessageShowsAnErrorTitleInDangerAndClosesWithOkOrEscape)
     }
 }
 
+TEST_F(SmallDialogs, MessageBoxGrowsSoThatALongMessageShowsWhole)
+{
+    const QString message = QStringLiteral(
+        "Your vault was copied and checked:\r\n/media/usb-stick/backups/Keyhollow-backup-2026-12-16.khw\r\n\r\n"
+        "The backup is encrypted with your current master password. To restore it, use \"Import from backup\", "
+        "or open the file with \"Open another\" on the lock screen.");
+    OnNextDialog([](TThemedDialog& shown) {
+        const auto labels = Labels(shown);
+        ASSERT_EQ(labels.size(), 2u);
+        const int grown = labels[1]->height() - 80;
+        EXPECT_GT(grown, 0);
+        EXPECT_EQ(shown.size(), QSize(440, 210 + grown));
+        // The button row keeps its place below the message.
+        EXPECT_EQ(shown.PrimaryButton()->geometry().bottom() + 1, shown.height() - 24);
+        EXPECT_GE(shown.PrimaryButton()->y(), labels[1]->geometry().bottom());
+        PressKey(shown, Qt::Key_Return);
+        EXPECT_TRUE(WaitClosed(shown));
+    });
+    ShowMessageDialog(&Owner(), QStringLiteral("Backup saved"), message, false);
+}
+
 TEST_F(SmallDialogs, InputReturnsTheTrimmedValue)
 {
     QString value = QStringLiteral("Work");
