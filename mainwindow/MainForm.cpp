@@ -441,6 +441,24 @@ void TMainForm::ApplyTheme()
     QPalette colours = palette();
     colours.setColor(QPalette::Window, ToQColor(Palette.Background));
     setPalette(colours);
+    // Pop-up menus are windows of their own and take no colours from the form.
+    for (QMenu* menu : {settingsMenu_, categoryMenu_}) {
+        QPalette menuColours = menu->palette();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            menuColours.setColor(role, ToQColor(Palette.Surface));
+        }
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            menuColours.setColor(role, ToQColor(Palette.Text));
+        }
+        menuColours.setColor(QPalette::Highlight, ToQColor(Palette.AccentSoft));
+        menuColours.setColor(QPalette::HighlightedText, ToQColor(Palette.Text));
+        menuColours.setColor(QPalette::Disabled, QPalette::Text, ToQColor(Palette.TextFaint));
+        menuColours.setColor(QPalette::Disabled, QPalette::WindowText, ToQColor(Palette.TextFaint));
+        for (const QPalette::ColorRole role : {QPalette::Mid, QPalette::Dark, QPalette::Light}) {
+            menuColours.setColor(role, ToQColor(Palette.Border));
+        }
+        menu->setPalette(menuColours);
+    }
     themeButton_->SetCaption(DarkTheme ? "Light mode" : "Dark mode");
     ApplyTitleBar(this);
     InvalidateTree(this);
