@@ -194,22 +194,9 @@ void TFieldCard::SyncNotesColours()
     if (notes_ == nullptr) {
         return;
     }
-    const QColor fill = ToQColor(Palette.Surface);
-    const QColor text = ToQColor(Palette.Text);
-    QPalette colours = notes_->palette();
-    bool changed = false;
-    auto assign = [&](QPalette::ColorRole role, const QColor& colour) {
-        if (colours.color(role) != colour) {
-            colours.setColor(role, colour);
-            changed = true;
-        }
-    };
-    assign(QPalette::Base, fill);
-    assign(QPalette::Window, fill);
-    assign(QPalette::Text, text);
-    if (changed) {
-        notes_->setPalette(colours);
-    }
+    SyncWidgetColours(*notes_, {{QPalette::Base, Palette.Surface},
+                                {QPalette::Window, Palette.Surface},
+                                {QPalette::Text, Palette.Text}});
 }
 
 void TFieldCard::paintEvent(QPaintEvent* event)

@@ -150,24 +150,10 @@ void TInputFrame::SyncEditorColours()
     if (editor == nullptr) {
         return;
     }
-    const QColor fill = ToQColor(Palette.InputFill);
-    const QColor text = ToQColor(Palette.Text);
-    const QColor hint = ToQColor(Palette.TextFaint);
-    QPalette colours = editor->palette();
-    bool changed = false;
-    auto assign = [&](QPalette::ColorRole role, const QColor& colour) {
-        if (colours.color(role) != colour) {
-            colours.setColor(role, colour);
-            changed = true;
-        }
-    };
-    assign(QPalette::Base, fill);
-    assign(QPalette::Window, fill);
-    assign(QPalette::Text, text);
-    assign(QPalette::PlaceholderText, hint);
-    if (changed) {
-        editor->setPalette(colours);
-    }
+    SyncWidgetColours(*editor, {{QPalette::Base, Palette.InputFill},
+                                {QPalette::Window, Palette.InputFill},
+                                {QPalette::Text, Palette.Text},
+                                {QPalette::PlaceholderText, Palette.TextFaint}});
 }
 
 int TInputFrame::EditTop() const

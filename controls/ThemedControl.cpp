@@ -64,3 +64,19 @@ void TThemedControl::paintEvent(QPaintEvent* /*event*/)
 void TThemedControl::PaintShapes(TLayer& /*layer*/) {}
 
 void TThemedControl::PaintText(QPainter& /*canvas*/) {}
+
+void SyncWidgetColours(QWidget& widget, std::initializer_list<std::pair<QPalette::ColorRole, TColor>> colours)
+{
+    QPalette palette = widget.palette();
+    bool changed = false;
+    for (const auto& [role, colour] : colours) {
+        const QColor wanted = ToQColor(colour);
+        if (palette.color(role) != wanted) {
+            palette.setColor(role, wanted);
+            changed = true;
+        }
+    }
+    if (changed) {
+        widget.setPalette(palette);
+    }
+}

@@ -3,10 +3,13 @@
 
 #include "theme/Theme.h"
 
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QPainter;
 
@@ -55,3 +58,8 @@ protected:
 private:
     QString caption_;
 };
+
+// Gives the Qt widget inside a control (an edit box, the notes box) the palette colours of its
+// roles. Sets the palette only when a colour differs, because it is called while painting and a
+// new palette would ask for another paint.
+void SyncWidgetColours(QWidget& widget, std::initializer_list<std::pair<QPalette::ColorRole, TColor>> colours);

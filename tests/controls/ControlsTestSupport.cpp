@@ -7,28 +7,6 @@
 #include <QPixmap>
 #include <QTest>
 
-namespace {
-
-// Creates the QApplication before the first test and frees it after the last.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "ControlsTests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
-
 void ControlsTest::SetUp()
 {
     LoadPalette(true);

@@ -23,23 +23,6 @@ namespace {
 const char* const TestPassword = "entry commands test";
 constexpr int ModalPollMilliseconds = 10;
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "kh_test_entrycommands";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 }  // namespace
 
 QString FromSecret(const TSecretString& text)

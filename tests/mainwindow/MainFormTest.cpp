@@ -26,23 +26,6 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "kh_test_mainform";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 const char* const TestPassword = "correct horse battery";
 const QString Summary0 =
     QString::fromUtf8("0 items  ·  not backed up yet (Vault settings > Back up vault)  ·  auto-lock after 5 min");
