@@ -1,5 +1,7 @@
 #include "controls/EntryList.h"
 
+#include "theme/SecretText.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,7 +62,7 @@ constexpr int WheelNotch = 120;
 // An entry text for the screen. The copy is not wiped; only texts that are shown anyway come here.
 QString Shown(const TSecretString& text)
 {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return FromUtf8(text);
 }
 
 // The username, else the address, else the category (which may be empty).

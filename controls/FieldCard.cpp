@@ -1,5 +1,7 @@
 #include "controls/FieldCard.h"
 
+#include "theme/SecretText.h"
+
 #include "controls/ModernButton.h"
 
 #include <QPainter>
@@ -52,20 +54,6 @@ const QString NoNotesText = QStringLiteral("No notes");
 QString MaskBullets()
 {
     return QString(12, QChar(0x2022));
-}
-
-QString FromUtf8(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-// Overwrites a text this card made from a secret, once nothing else shares its storage.
-void WipeQString(QString& text)
-{
-    if (!text.isEmpty() && text.isDetached()) {
-        SecureZero(text.data(), std::size_t(text.size()) * sizeof(QChar));
-    }
-    text.clear();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "controls/InputFrame.h"
 
+#include "theme/SecretText.h"
+
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -22,14 +24,6 @@ constexpr int IconSize = 18;
 constexpr int MemoInset = 10;  // top and bottom space around a memo
 constexpr int MemoIconTop = 12;
 constexpr int MinEditorSize = 10;  // device pixels, not scaled
-
-void WipeQByteArray(QByteArray& bytes)
-{
-    if (!bytes.isEmpty()) {
-        SecureZero(bytes.data(), std::size_t(bytes.size()));
-    }
-    bytes.clear();
-}
 
 }  // namespace
 
@@ -100,20 +94,16 @@ void TInputFrame::SetText(const QString& text)
 TSecretString TInputFrame::SecretText() const
 {
     QString text = Text();
-    QByteArray utf8 = text.toUtf8();
-    TSecretString secret(utf8.constData(), std::size_t(utf8.size()));
-    WipeQByteArray(utf8);
-    // A memo's text is built afresh for us; the edit box's text is shared with the editor and is
-    // emptied by Clear.
-    if (text.isDetached() && !text.isEmpty()) {
-        SecureZero(text.data(), std::size_t(text.size()) * sizeof(QChar));
-    }
+    TSecretString secret = ToSecret(text);
+    // A memo's text is built afresh for us and wiped here; the edit box's text is shared with the
+    // editor (so left alone) and is emptied by Clear.
+    WipeQString(text);
     return secret;
 }
 
 void TInputFrame::SetSecretText(std::string_view utf8)
 {
-    SetText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    SetText(FromUtf8(utf8));
 }
 
 void TInputFrame::Clear()

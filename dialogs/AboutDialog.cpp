@@ -1,29 +1,14 @@
 // The About box and the opener of the maker's web site.
 #include "dialogs/ThemedDialogs.h"
 
-#include <QDesktopServices>
+#include "platform/UrlOpener.h"
+
 #include <QUrl>
 
 // The maker's site. The link button shows it without the scheme.
 const char* const MakerWebAddress = "https://tolvenor.example";
 
 namespace {
-
-TUrlOpener& UrlOpener()
-{
-    static TUrlOpener opener;
-    return opener;
-}
-
-void OpenUrl(const QUrl& url)
-{
-    if (UrlOpener()) {
-        UrlOpener()(url);
-        return;
-    }
-    // A browser that fails to start is not reported.
-    QDesktopServices::openUrl(url);
-}
 
 // Design measures (96 dpi), passed through Scale where used.
 constexpr int LogoX = 182;
@@ -94,11 +79,6 @@ private:
 };
 
 }  // namespace
-
-void SetUrlOpenerForTesting(TUrlOpener opener)
-{
-    UrlOpener() = std::move(opener);
-}
 
 void ShowAboutDialog(QWidget* owner, const QString& productName, const QString& version, const QString& securityLine,
                      const QString& vaultPath)

@@ -1,6 +1,8 @@
 // The import dialog: unlocks a backup file into a vault of its own.
 #include "dialogs/BackupDlg.h"
 
+#include "theme/BusyCursor.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -28,13 +30,6 @@ const char* const EmptyPasswordMessage = "Enter the master password of the backu
 const char* const WrongPasswordMessage = "Wrong password for this backup, or the file is damaged.";
 
 // The hourglass for as long as the key derivation blocks the window; restored on every path out.
-class TBusyCursor {
-public:
-    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 }  // namespace
 

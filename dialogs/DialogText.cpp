@@ -1,5 +1,7 @@
 #include "dialogs/ThemedDialogs.h"
 
+#include "store/TextRules.h"
+
 namespace {
 
 // Blanks and control characters: the codes 0 to 32.
@@ -23,16 +25,8 @@ QString TrimControl(const QString& text)
 TSecretString TrimControl(const TSecretString& text)
 {
     // In UTF-8 the bytes 0 to 32 are those characters themselves and never part of a longer
-    // sequence, so trimming bytes trims characters.
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= LastTrimmedCode) {
-        ++first;
-    }
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= LastTrimmedCode) {
-        --last;
-    }
-    return text.substr(first, last - first);
+    // sequence, so the vault's byte rule trims characters.
+    return TSecretString(TrimControlAndSpace(text));
 }
 
 int CodePointCount(const QString& text)

@@ -2,6 +2,8 @@
 // across the bottom.
 #include "dialogs/EntryDlg.h"
 
+#include "theme/SecretText.h"
+
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -57,21 +59,6 @@ TSecretString NewPassword(int length, bool withSymbols)
     return GeneratePassword(length, withSymbols);
 }
 
-QString FromSecret(const TSecretString& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-TSecretString ToSecret(const QString& text)
-{
-    QByteArray utf8 = text.toUtf8();
-    TSecretString secret(utf8.constData(), std::size_t(utf8.size()));
-    if (!utf8.isEmpty()) {
-        SecureZero(utf8.data(), std::size_t(utf8.size()));
-    }
-    return secret;
-}
-
 class TEntryDialog : public TThemedDialog {
 public:
     TEntryDialog(QWidget* owner, const QString& caption, const std::vector<TSecretString>& categories)
@@ -92,8 +79,8 @@ public:
         website_->SetSecretText(entry.Url);
         category_->SetSecretText(entry.Category);
         notes_->SetSecretText(entry.Notes);
-        iconPicker_->SetIconId(FromSecret(entry.Icon));
-        colorPicker_->SetColorHex(FromSecret(entry.Color));
+        iconPicker_->SetIconId(FromUtf8(entry.Icon));
+        colorPicker_->SetColorHex(FromUtf8(entry.Color));
         strength_->SetScore(PasswordScore(entry.Password));
         UpdatePreview();
     }
@@ -210,7 +197,7 @@ private:
         int x = LeftX;
         const int dpi = std::max(ScreenDpi(), 1);
         for (const TSecretString& category : categories) {
-            const QString name = FromSecret(category);
+            const QString name = FromUtf8(category);
             const int w = TextWidthOf(name, ChipFontSize, false, false) * 96 / dpi + ChipPadding;
             if (x + w > LeftRight) {
                 break;

@@ -103,12 +103,6 @@ void ShowAboutDialog(QWidget* owner, const QString& productName, const QString& 
 // without the scheme.
 extern const char* const MakerWebAddress;
 
-// Opens an address in the user's default browser. The About box calls it; tests replace it so
-// that no browser starts. Failures are ignored.
-using TUrlOpener = std::function<void(const QUrl&)>;
-// Replaces the opener (an empty function restores QDesktopServices::openUrl).
-void SetUrlOpenerForTesting(TUrlOpener opener);
-
 // Helpers shared by the dialogs
 // -----------------------------
 

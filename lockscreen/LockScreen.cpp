@@ -1,6 +1,6 @@
 #include "lockscreen/LockScreen.h"
 
-#include "lockscreen/FileChoice.h"
+#include "platform/FileChoice.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

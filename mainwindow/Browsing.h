@@ -1,6 +1,6 @@
-// The rules the main window browses by: trimmed texts, ASCII-only case folding, the category
-// filter and the live search over an entry's fields, and the date texts of the details pane and
-// the status strip. Pure functions, tested and measured apart from the window.
+// The rules the main window browses by: the category filter and the live search over an entry's
+// fields (with the store's text rules), and the date texts of the details pane and the status
+// strip. Pure functions, tested and measured apart from the window.
 #pragma once
 
 #include "store/VaultStore.h"
@@ -12,21 +12,6 @@
 
 // The navigation key of the entries without a category.
 inline constexpr std::string_view NoCategoryKey = "#none";
-
-// The text without leading and trailing spaces and control characters (bytes up to 32).
-std::string_view TrimmedText(std::string_view text);
-// A copy with the ASCII letters A-Z in lower case; every other byte unchanged.
-TSecretString AsciiLowered(std::string_view text);
-// Equal after mapping A-Z to a-z; every other character compared exactly.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
-// True when `loweredNeedle` (already ASCII-lowered) occurs in the text with its ASCII letters
-// lowered. An empty needle occurs everywhere.
-bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view loweredNeedle);
-
-// True when the vault's entries already stand in the order TVault::SortByTitle gives them (bytes
-// with a-z folded to upper case, a prefix first), so that the sort, a stable one, would not move
-// anything.
-bool SortedByTitle(const TVault& vault);
 
 // Whether the entry is listed under the navigation key (empty: every entry; "#none": those
 // without a category; else the category equal to the key ignoring ASCII case) and matches the

@@ -1,29 +1,27 @@
-// The commands on single entries: new, edit and delete with their dialogs, saving after every
-// change, showing and hiding the password, and opening the website in the browser.
-#include "mainwindow/Browsing.h"
-#include "mainwindow/MainForm.h"
+#include "mainwindow/EntryCommands.h"
 
 #include "controls/EntryList.h"
-#include "controls/FieldCard.h"
 #include "controls/InputFrame.h"
 #include "controls/ModernButton.h"
 #include "controls/NavList.h"
 #include "controls/ToastBar.h"
 #include "dialogs/EntryDlg.h"
 #include "dialogs/ThemedDialogs.h"
+#include "mainwindow/Browsing.h"
+#include "mainwindow/ClipboardGuard.h"
+#include "mainwindow/DetailsPane.h"
+#include "mainwindow/StatusLine.h"
+#include "mainwindow/VaultSession.h"
+#include "mainwindow/VaultView.h"
+#include "platform/UrlOpener.h"
+#include "theme/SecretText.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 QString Quoted(const QString& title)
 {
@@ -32,125 +30,127 @@ QString Quoted(const QString& title)
 
 }  // namespace
 
-void TMainForm::WireEntryCommands()
+TEntryCommands::TEntryCommands(const TCommandContext& context, TClipboardGuard& clipboard)
+    : context_(context), clipboard_(clipboard)
 {
-    addButton_->OnClick = [this] { NewEntry(); };
-    editButton_->OnClick = [this] { EditEntry(); };
-    deleteButton_->OnClick = [this] { DeleteEntry(); };
-    entryList_->OnOpen = [this] { EditEntry(); };
-    entryList_->OnDelete = [this] { DeleteEntry(); };
-    // The copy action is the first of each card; the second ones are wired where they are added.
-    usernameCard_->Actions().front()->OnClick = [this] { CopyUsername(); };
-    passwordCard_->Actions().front()->OnClick = [this] { CopyPassword(); };
-    websiteCard_->Actions().front()->OnClick = [this] { CopyWebsite(); };
+    TVaultView& view = context_.View;
+    view.AddButton()->OnClick = [this] { NewEntry(); };
+    view.Details()->EditButton()->OnClick = [this] { EditEntry(); };
+    view.Details()->DeleteButton()->OnClick = [this] { DeleteEntry(); };
+    view.EntryList()->OnOpen = [this] { EditEntry(); };
+    view.EntryList()->OnDelete = [this] { DeleteEntry(); };
+    view.Details()->CopyUsernameButton()->OnClick = [this] { CopyUsername(); };
+    view.Details()->CopyPasswordButton()->OnClick = [this] { CopyPassword(); };
+    view.Details()->CopyWebsiteButton()->OnClick = [this] { CopyWebsite(); };
+    view.Details()->OpenWebsiteButton()->OnClick = [this] { OpenInBrowser(); };
 }
 
-bool TMainForm::SaveVault()
+void TEntryCommands::AfterChange(bool saved, const QString& message, int kind)
 {
-    try {
-        vault.Save();
-        return true;
-    } catch (const std::exception& error) {
-        // The change stays in memory; the next successful save writes it.
-        ShowMessageDialog(this, "Saving failed", QString::fromUtf8(error.what()), true);
-        return false;
+    if (saved) {
+        context_.Status.ShowMessage(message, kind);
+    } else {
+        context_.Status.ShowMessage("Saving failed", tkError);
     }
 }
 
-void TMainForm::NewEntry()
+void TEntryCommands::NewEntry()
 {
-    if (!vault.IsOpen()) {
+    if (!context_.Session.IsOpen()) {
         return;
     }
+    TVault& vault = context_.Session.Vault();
+    TVaultView& view = context_.View;
     auto entry = std::make_unique<TVaultEntry>();
     // An entry added while a category is chosen lands in it.
-    const QString key = navList_->ItemIndex() >= 0 ? navList_->SelectedKey() : QString();
+    const QString key = view.NavList()->ItemIndex() >= 0 ? view.NavList()->SelectedKey() : QString();
     if (!key.isEmpty() && key != FromUtf8(NoCategoryKey)) {
-        const QByteArray category = key.toUtf8();
-        entry->Category.assign(category.constData(), std::size_t(category.size()));
+        entry->Category = ToSecret(key);
     }
     std::vector<TSecretString> categories;
     vault.GetCategories(categories);
     // A cancelled entry is wiped as it is released.
-    if (!ShowEntryDialog(this, *entry, categories, true)) {
+    if (!ShowEntryDialog(context_.Window, *entry, categories, true)) {
         return;
     }
 
     TVaultEntry* added = entry.get();
     const QString title = FromUtf8(added->Title);
     vault.AddEntry(std::move(entry));
-    const bool saved = SaveVault();
-    searchBox_->Clear();
-    FillNavigation();
-    RefreshList(added);
-    if (entryList_->Selected() != added) {
+    const bool saved = context_.Session.Save();
+    view.SearchBox()->Clear();
+    view.FillNavigation();
+    view.RefreshList(added);
+    if (view.EntryList()->Selected() != added) {
         // The dialog moved the entry out of the chosen category: show it under "All items".
-        navList_->SelectKey(QString());
-        RefreshList(added);
+        view.NavList()->SelectKey(QString());
+        view.RefreshList(added);
     }
-    if (saved) {
-        ShowStatus(Quoted(title) + " added", tkSuccess);
-    } else {
-        ShowStatus("Saving failed", tkError);
-    }
+    AfterChange(saved, Quoted(title) + " added", tkSuccess);
 }
 
-void TMainForm::EditEntry()
+void TEntryCommands::EditEntry()
 {
-    TVaultEntry* entry = SelectedEntry();
+    TVaultEntry* entry = context_.View.SelectedEntry();
     if (entry == nullptr) {
         return;
     }
     std::vector<TSecretString> categories;
-    vault.GetCategories(categories);
+    context_.Session.Vault().GetCategories(categories);
     // The dialog changes the entry in place, and only when saved.
-    if (!ShowEntryDialog(this, *entry, categories, false)) {
+    if (!ShowEntryDialog(context_.Window, *entry, categories, false)) {
         return;
     }
-    const bool saved = SaveVault();
-    FillNavigation();
-    RefreshList(entry);
-    if (saved) {
-        ShowStatus("Changes saved", tkSuccess);
-    } else {
-        ShowStatus("Saving failed", tkError);
-    }
+    const bool saved = context_.Session.Save();
+    context_.View.FillNavigation();
+    context_.View.RefreshList(entry);
+    AfterChange(saved, "Changes saved", tkSuccess);
 }
 
-void TMainForm::DeleteEntry()
+void TEntryCommands::DeleteEntry()
 {
-    TVaultEntry* entry = SelectedEntry();
+    TVaultEntry* entry = context_.View.SelectedEntry();
     if (entry == nullptr) {
         return;
     }
     const QString title = Quoted(FromUtf8(entry->Title));
-    if (!ShowConfirmDialog(this, "Delete entry?", title + " will be permanently removed from the vault.", "Delete",
-                           true)) {
+    if (!ShowConfirmDialog(context_.Window, "Delete entry?", title + " will be permanently removed from the vault.",
+                           "Delete", true)) {
         return;
     }
     // No reference to the entry may stay in the list once the vault has released it.
-    entryList_->SetEntries({}, nullptr);
-    vault.DeleteEntry(entry);
-    const bool saved = SaveVault();
-    FillNavigation();
-    RefreshList(nullptr);
-    if (saved) {
-        ShowStatus(title + " deleted", tkNeutral);
-    } else {
-        ShowStatus("Saving failed", tkError);
+    context_.View.EntryList()->SetEntries({}, nullptr);
+    context_.Session.Vault().DeleteEntry(entry);
+    const bool saved = context_.Session.Save();
+    context_.View.FillNavigation();
+    context_.View.RefreshList(nullptr);
+    AfterChange(saved, title + " deleted", tkNeutral);
+}
+
+void TEntryCommands::CopyUsername()
+{
+    if (const TVaultEntry* entry = context_.View.SelectedEntry()) {
+        clipboard_.Copy(entry->Username, "Username");
     }
 }
 
-void TMainForm::TogglePasswordReveal()
+void TEntryCommands::CopyPassword()
 {
-    passwordCard_->Revealed = !passwordCard_->Revealed;
-    showHideButton_->SetGlyph(passwordCard_->Revealed ? glEyeOff : glEye);
-    passwordCard_->update();
+    if (const TVaultEntry* entry = context_.View.SelectedEntry()) {
+        clipboard_.Copy(entry->Password, "Password");
+    }
 }
 
-void TMainForm::OpenInBrowser()
+void TEntryCommands::CopyWebsite()
 {
-    const TVaultEntry* entry = SelectedEntry();
+    if (const TVaultEntry* entry = context_.View.SelectedEntry()) {
+        clipboard_.Copy(entry->Url, "Website");
+    }
+}
+
+void TEntryCommands::OpenInBrowser()
+{
+    const TVaultEntry* entry = context_.View.SelectedEntry();
     if (entry == nullptr || entry->Url.empty()) {
         return;
     }
@@ -158,10 +158,5 @@ void TMainForm::OpenInBrowser()
     if (!address.contains("://")) {
         address.prepend("https://");
     }
-    const QUrl url(address, QUrl::TolerantMode);
-    if (urlOpener_) {
-        urlOpener_(url);
-    } else {
-        QDesktopServices::openUrl(url);
-    }
+    OpenUrl(QUrl(address, QUrl::TolerantMode));
 }

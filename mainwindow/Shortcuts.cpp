@@ -1,14 +1,8 @@
-// The window-wide keyboard shortcuts. The main window sees every key before the focused control;
-// a key of this table is consumed, every other key passes on unchanged. The modifiers must be
-// exactly those of the table (Ctrl+Alt+N does nothing, and Ctrl+C without Shift is left to the
-// focused control), and nothing works while the lock screen shows.
-#include "mainwindow/MainForm.h"
+#include "mainwindow/Shortcuts.h"
 
 #include <QKeyEvent>
 
 namespace {
-
-enum class TShortcut { scNone, scNew, scEdit, scCopyUsername, scCopyPassword, scOpen, scSearch, scLock, scClose };
 
 struct TShortcutKey {
     int Key;
@@ -29,6 +23,8 @@ const TShortcutKey ShortcutTable[] = {
 };
 // clang-format on
 
+}  // namespace
+
 TShortcut ShortcutOf(const QKeyEvent& key)
 {
     for (const TShortcutKey& entry : ShortcutTable) {
@@ -37,42 +33,4 @@ TShortcut ShortcutOf(const QKeyEvent& key)
         }
     }
     return TShortcut::scNone;
-}
-
-}  // namespace
-
-bool TMainForm::HandleShortcut(const QKeyEvent& key)
-{
-    if (!vault.IsOpen()) {
-        return false;
-    }
-    switch (ShortcutOf(key)) {
-    case TShortcut::scNone:
-        return false;
-    case TShortcut::scNew:
-        NewEntry();
-        break;
-    case TShortcut::scEdit:
-        EditEntry();
-        break;
-    case TShortcut::scCopyUsername:
-        CopyUsername();
-        break;
-    case TShortcut::scCopyPassword:
-        CopyPassword();
-        break;
-    case TShortcut::scOpen:
-        OpenInBrowser();
-        break;
-    case TShortcut::scSearch:
-        FocusSearch();
-        break;
-    case TShortcut::scLock:
-        Lock();
-        break;
-    case TShortcut::scClose:
-        close();
-        break;
-    }
-    return true;
 }

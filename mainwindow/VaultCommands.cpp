@@ -1,53 +1,33 @@
-// Commands on the vault as a whole: backing up, importing a backup, changing the master
-// password, renaming and removing a category, and the About box.
-#include "mainwindow/Browsing.h"
-#include "mainwindow/MainForm.h"
+#include "mainwindow/VaultCommands.h"
 
-#include "controls/EntryList.h"
+#include "controls/ModernButton.h"
 #include "controls/NavList.h"
 #include "controls/ToastBar.h"
 #include "dialogs/BackupDlg.h"
-#include "dialogs/EntryDlg.h"
 #include "dialogs/ThemedDialogs.h"
-#include "lockscreen/FileChoice.h"
+#include "mainwindow/AppSettings.h"
+#include "mainwindow/Browsing.h"
+#include "mainwindow/StatusLine.h"
+#include "mainwindow/VaultSession.h"
+#include "mainwindow/VaultView.h"
+#include "platform/FileChoice.h"
+#include "theme/BusyCursor.h"
+#include "theme/SecretText.h"
 #include "theme/Theme.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMenu>
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace {
 
 const QString ProductName = "Keyhollow";
-const QString ProductVersion = "2.1.0";
 const char* const BackupFilter = "Keyhollow vault (*.khw)";
 const char* const ImportFilter = "Keyhollow vault (*.khw);;All files (*)";
-
-// The hourglass for the length of a scope, also when the scope is left by an exception.
-class TBusyCursor {
-public:
-    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::string ToFileName(const QString& path)
-{
-    return path.toStdString();
-}
 
 QString FullPath(const QString& file)
 {
@@ -80,35 +60,6 @@ QString ImportSummary(std::int32_t added, std::int32_t skipped)
     return text;
 }
 
-std::vector<std::unique_ptr<TVaultEntry>> CopyEntries(const TVault& vault)
-{
-    std::vector<std::unique_ptr<TVaultEntry>> copies;
-    copies.reserve(std::size_t(vault.Count()));
-    for (std::int32_t i = 0; i < vault.Count(); ++i) {
-        copies.push_back(std::make_unique<TVaultEntry>(vault.Entries(i)));
-    }
-    return copies;
-}
-
-// Puts the copied entries back in place of whatever the vault holds now.
-void RestoreEntries(TVault& vault, std::vector<std::unique_ptr<TVaultEntry>>& copies) noexcept
-{
-    try {
-        vault.ClearEntries();
-        for (auto& entry : copies) {
-            vault.AddEntry(std::move(entry));
-        }
-    } catch (...) {
-        // Out of memory while restoring: what could be put back stays; nothing was saved.
-    }
-    copies.clear();
-}
-
-void ImportFromVault(TVault& target, const TVault& source, bool replaceAll, std::int32_t& added, std::int32_t& skipped)
-{
-    target.ImportFrom(source, replaceAll, added, skipped);
-}
-
 QString BackupProposedName(const QDate& date)
 {
     return "Keyhollow-backup-" + date.toString("yyyy-MM-dd") + ".khw";
@@ -116,18 +67,80 @@ QString BackupProposedName(const QDate& date)
 
 }  // namespace
 
-void TMainForm::InstallVaultCommands()
+TVaultCommands::TVaultCommands(const TCommandContext& context)
+    : context_(context), settingsMenu_(new QMenu(context.Window)), categoryMenu_(new QMenu(context.Window))
 {
-    importStep_ = ImportFromVault;
-    navList_->OnItemMenu = [this](const QString& key, QPoint screenPoint) { ShowCategoryMenu(key, screenPoint); };
+    settingsMenu_->addAction("Back up vault...", [this] { BackUp(); });
+    settingsMenu_->addAction("Import from backup...", [this] { ImportBackup(); });
+    settingsMenu_->addSeparator();
+    settingsMenu_->addAction("Change master password...", [this] { ChangeMasterPassword(); });
+    settingsMenu_->addAction("Open or create another vault...", [this] {
+        if (OnLeaveVault) {
+            OnLeaveVault();
+        }
+    });
+    settingsMenu_->addSeparator();
+    settingsMenu_->addAction("About Keyhollow", [this] { ShowAbout(); });
+
+    categoryMenu_->addAction("Rename category...", [this] { RenameCategory(); });
+    categoryMenu_->addAction("Remove category (keep entries)", [this] { RemoveCategory(); });
+
+    context_.View.SettingsButton()->OnClick = [this] { ShowSettingsMenu(); };
+    context_.View.NavList()->OnItemMenu = [this](const QString& key, QPoint screenPoint) {
+        ShowCategoryMenu(key, screenPoint);
+    };
+}
+
+void TVaultCommands::ShowSettingsMenu()
+{
+    TModernButton* button = context_.View.SettingsButton();
+    settingsMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TVaultCommands::HideMenus()
+{
+    settingsMenu_->hide();
+    categoryMenu_->hide();
+}
+
+void TVaultCommands::ApplyTheme()
+{
+    for (QMenu* menu : {settingsMenu_, categoryMenu_}) {
+        QPalette colours = menu->palette();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            colours.setColor(role, ToQColor(Palette.Surface));
+        }
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            colours.setColor(role, ToQColor(Palette.Text));
+        }
+        colours.setColor(QPalette::Highlight, ToQColor(Palette.AccentSoft));
+        colours.setColor(QPalette::HighlightedText, ToQColor(Palette.Text));
+        colours.setColor(QPalette::Disabled, QPalette::Text, ToQColor(Palette.TextFaint));
+        colours.setColor(QPalette::Disabled, QPalette::WindowText, ToQColor(Palette.TextFaint));
+        for (const QPalette::ColorRole role : {QPalette::Mid, QPalette::Dark, QPalette::Light}) {
+            colours.setColor(role, ToQColor(Palette.Border));
+        }
+        menu->setPalette(colours);
+    }
+}
+
+void TVaultCommands::RefreshViews()
+{
+    context_.View.FillNavigation();
+    context_.View.RefreshList(nullptr);
+}
+
+void TVaultCommands::ShowSettingsError()
+{
+    context_.Status.ShowMessage("Settings could not be saved: " + context_.Settings.Error(), tkError);
 }
 
 // Backup
 // ------
 
-void TMainForm::BackUp()
+void TVaultCommands::BackUp()
 {
-    if (!vault.IsOpen()) {
+    if (!context_.Session.IsOpen()) {
         return;
     }
     TFileRequest request;
@@ -135,10 +148,10 @@ void TMainForm::BackUp()
     request.Filter = BackupFilter;
     request.DefaultSuffix = "khw";
     request.ProposedName = BackupProposedName(QDate::currentDate());
-    request.StartFolder = StartFolder(settings.BackupDir);
+    request.StartFolder = StartFolder(context_.Settings.Values().BackupDir);
     request.Save = true;
     request.AskOverwrite = true;
-    const std::optional<QString> choice = ChooseFile(this, request);
+    const std::optional<QString> choice = ChooseFile(context_.Window, request);
     if (!choice) {
         return;
     }
@@ -146,110 +159,91 @@ void TMainForm::BackUp()
 
     try {
         TBusyCursor busy;
-        vault.BackupTo(ToFileName(target));
+        context_.Session.Vault().BackupTo(target.toStdString());
     } catch (const std::exception& error) {
-        ShowMessageDialog(this, "Backup failed", QString::fromUtf8(error.what()), true);
+        ShowMessageDialog(context_.Window, "Backup failed", QString::fromUtf8(error.what()), true);
         return;
     }
 
-    const bool recorded = RecordBackup(QString::fromStdString(vault.FileName()), target);
-    UpdateStatus();
-    ShowMessageDialog(this, "Backup saved",
+    const bool recorded = context_.Settings.RecordBackup(context_.Session.FileName(), target);
+    context_.Status.ShowSummary();
+    ShowMessageDialog(context_.Window, "Backup saved",
                       "Your vault was copied and checked:\r\n" + QDir::toNativeSeparators(target) +
                           "\r\n\r\nThe backup is encrypted with your current master password. To restore it, use "
                           "\"Import from backup\", or open the file with \"Open another\" on the lock screen.",
                       false);
     if (!recorded) {
         // After the dialog, so that it is seen: the summary has replaced any earlier message.
-        ShowStatus("Settings could not be saved: " + settingsError_, tkError);
+        ShowSettingsError();
     }
-}
-
-bool TMainForm::RecordBackup(const QString& vaultFile, const QString& backupFile)
-{
-    settings.BackupDir = QFileInfo(backupFile).absolutePath();
-    bool written = SaveSettings();
-    QString error;
-    if (!RecordBackupDate(settings, vaultFile, LocalDayCount(QDateTime::currentDateTime()), error)) {
-        settingsError_ = error;
-        written = false;
-    }
-    return written;
 }
 
 // Import
 // ------
 
-void TMainForm::ImportBackup()
+void TVaultCommands::ImportBackup()
 {
-    if (!vault.IsOpen()) {
+    if (!context_.Session.IsOpen()) {
         return;
     }
     TFileRequest request;
     request.Title = "Import from backup";
     request.Filter = ImportFilter;
-    request.StartFolder = StartFolder(settings.BackupDir);
+    request.StartFolder = StartFolder(context_.Settings.Values().BackupDir);
     request.MustExist = true;
-    const std::optional<QString> choice = ChooseFile(this, request);
+    const std::optional<QString> choice = ChooseFile(context_.Window, request);
     if (!choice) {
         return;
     }
     const QString source = FullPath(*choice);
-    if (SameFile(source, QString::fromStdString(vault.FileName()))) {
-        ShowMessageDialog(this, "Same vault", "This is the vault that is already open.", true);
+    if (SameFile(source, context_.Session.FileName())) {
+        ShowMessageDialog(context_.Window, "Same vault", "This is the vault that is already open.", true);
         return;
     }
 
     std::unique_ptr<TVault> backup;
     bool replaceAll = false;
-    if (!ShowImportDialog(this, source, vault.Count(), backup, replaceAll) || backup == nullptr || !vault.IsOpen()) {
+    if (!ShowImportDialog(context_.Window, source, context_.Session.Vault().Count(), backup, replaceAll) ||
+        backup == nullptr || !context_.Session.IsOpen()) {
         return;
     }
 
-    // A copy of the entries as they are, to put back should the import itself fail half-way.
-    std::vector<std::unique_ptr<TVaultEntry>> before = CopyEntries(vault);
-    entryList_->SetEntries({}, nullptr);
+    // The list lets go of the entries a replace-all releases; an import that fails leaves the
+    // vault as it was.
+    context_.View.EntryList()->SetEntries({}, nullptr);
     std::int32_t added = 0;
     std::int32_t skipped = 0;
     try {
-        importStep_(vault, *backup, replaceAll, added, skipped);
+        context_.Session.Vault().ImportFrom(*backup, replaceAll, added, skipped);
     } catch (const std::exception& error) {
         backup.reset();
-        RestoreEntries(vault, before);
-        FillNavigation();
-        RefreshList(nullptr);
-        ShowStatus(QString("Import failed (%1). Your vault was not changed.").arg(QString::fromUtf8(error.what())),
-                   tkError);
+        RefreshViews();
+        context_.Status.ShowMessage(
+            QString("Import failed (%1). Your vault was not changed.").arg(QString::fromUtf8(error.what())), tkError);
         return;
     }
     backup.reset();
-    before.clear();
 
-    SaveVault();
-    FillNavigation();
-    RefreshList(nullptr);
-    ShowStatus(ImportSummary(added, skipped), tkSuccess);
-}
-
-void TMainForm::SetImportStepForTesting(TImportStep step)
-{
-    importStep_ = step ? std::move(step) : TImportStep(ImportFromVault);
+    context_.Session.Save();
+    RefreshViews();
+    context_.Status.ShowMessage(ImportSummary(added, skipped), tkSuccess);
 }
 
 // Master password
 // ---------------
 
-void TMainForm::ChangeMasterPassword()
+void TVaultCommands::ChangeMasterPassword()
 {
-    if (!vault.IsOpen()) {
+    if (!context_.Session.IsOpen()) {
         return;
     }
     TSecretString current;
     TSecretString replacement;
-    if (!ShowChangePasswordDialog(this, current, replacement)) {
+    if (!ShowChangePasswordDialog(context_.Window, current, replacement)) {
         return;
     }
 
+    TVault& vault = context_.Session.Vault();
     bool correct = false;
     QString failure;
     {
@@ -277,126 +271,82 @@ void TMainForm::ChangeMasterPassword()
     WipeString(replacement);
 
     if (!failure.isEmpty()) {
-        ShowMessageDialog(this, "Could not change the password", failure, true);
+        ShowMessageDialog(context_.Window, "Could not change the password", failure, true);
     } else if (correct) {
-        ShowStatus("Master password changed", tkSuccess);
+        context_.Status.ShowMessage("Master password changed", tkSuccess);
     } else {
-        ShowMessageDialog(this, "Wrong password", "The current password is not correct.", true);
+        ShowMessageDialog(context_.Window, "Wrong password", "The current password is not correct.", true);
     }
 }
 
 // Categories
 // ----------
 
-void TMainForm::ShowCategoryMenu(const QString& key, QPoint screenPoint)
+void TVaultCommands::ShowCategoryMenu(const QString& key, QPoint screenPoint)
 {
-    if (!vault.IsOpen() || key.isEmpty() || key == FromUtf8(NoCategoryKey)) {
+    if (!context_.Session.IsOpen() || key.isEmpty() || key == FromUtf8(NoCategoryKey)) {
         return;
     }
     menuCategory_ = key;
     categoryMenu_->popup(screenPoint);
 }
 
-void TMainForm::RenameCategory()
+void TVaultCommands::RenameCategory()
 {
     const QString oldName = menuCategory_;
-    if (oldName.isEmpty() || !vault.IsOpen()) {
+    if (oldName.isEmpty() || !context_.Session.IsOpen()) {
         return;
     }
-    const int count = CountInCategory(oldName);
+    const int count = context_.Session.Vault().CountInCategory(ToUtf8(oldName));
     QString newName = oldName;
     const QString message = QString("The new name is applied to all %1 entries in \"%2\". If another category "
                                     "already has this name, the two are combined.")
                                 .arg(QString::number(count), oldName);
-    if (!ShowInputDialog(this, "Rename category", message, "Category name", glTag, newName) || !vault.IsOpen()) {
+    if (!ShowInputDialog(context_.Window, "Rename category", message, "Category name", glTag, newName) ||
+        !context_.Session.IsOpen()) {
         return;
     }
     if (newName == oldName) {
         return;
     }
 
-    const QByteArray oldUtf8 = oldName.toUtf8();
-    const QByteArray newUtf8 = newName.toUtf8();
-    const std::string_view oldKey(oldUtf8.constData(), std::size_t(oldUtf8.size()));
-    int renamed = 0;
-    for (std::int32_t i = 0; i < vault.Count(); ++i) {
-        TSecretString& category = vault.Entries(i).Category;
-        if (EqualIgnoringAsciiCase(TrimmedText(category), oldKey)) {
-            WipeString(category);
-            category.assign(newUtf8.constData(), std::size_t(newUtf8.size()));
-            ++renamed;
-        }
-    }
-
-    SaveVault();
-    FillNavigation();
-    SelectCategoryItem(newName);
-    RefreshList(nullptr);
-    ShowStatus(QString("Category renamed to \"%1\" (%2 entries)").arg(newName, QString::number(renamed)), tkSuccess);
+    const int renamed = context_.Session.Vault().RenameCategory(ToUtf8(oldName), ToUtf8(newName));
+    context_.Session.Save();
+    context_.View.FillNavigation();
+    context_.View.SelectCategory(newName);
+    context_.View.RefreshList(nullptr);
+    context_.Status.ShowMessage(
+        QString("Category renamed to \"%1\" (%2 entries)").arg(newName, QString::number(renamed)), tkSuccess);
 }
 
-void TMainForm::SelectCategoryItem(const QString& name)
-{
-    // The exact name first; when the rename joined a category written in other letter case, the
-    // joined one (the navigation lists one spelling per category).
-    QString key = name;
-    bool exact = false;
-    for (const TNavItem& item : navList_->Items()) {
-        if (!item.IsHeader && item.Key == name) {
-            exact = true;
-            break;
-        }
-    }
-    if (!exact) {
-        const QByteArray wanted = name.toUtf8();
-        for (const TNavItem& item : navList_->Items()) {
-            const QByteArray itemKey = item.Key.toUtf8();
-            if (!item.IsHeader && item.HasMenu &&
-                EqualIgnoringAsciiCase(std::string_view(itemKey.constData(), std::size_t(itemKey.size())),
-                                       std::string_view(wanted.constData(), std::size_t(wanted.size())))) {
-                key = item.Key;
-                break;
-            }
-        }
-    }
-    navList_->SelectKey(key);
-}
-
-void TMainForm::RemoveCategory()
+void TVaultCommands::RemoveCategory()
 {
     const QString name = menuCategory_;
-    if (name.isEmpty() || !vault.IsOpen()) {
+    if (name.isEmpty() || !context_.Session.IsOpen()) {
         return;
     }
-    const int count = CountInCategory(name);
+    const int count = context_.Session.Vault().CountInCategory(ToUtf8(name));
     const QString message = QString("\"%1\" will be removed. Its %2 entries are kept and moved to Uncategorized.")
                                 .arg(name, QString::number(count));
-    if (!ShowConfirmDialog(this, "Remove category?", message, "Remove category", false) || !vault.IsOpen()) {
+    if (!ShowConfirmDialog(context_.Window, "Remove category?", message, "Remove category", false) ||
+        !context_.Session.IsOpen()) {
         return;
     }
 
-    const QByteArray nameUtf8 = name.toUtf8();
-    const std::string_view key(nameUtf8.constData(), std::size_t(nameUtf8.size()));
-    for (std::int32_t i = 0; i < vault.Count(); ++i) {
-        TSecretString& category = vault.Entries(i).Category;
-        if (EqualIgnoringAsciiCase(TrimmedText(category), key)) {
-            WipeString(category);
-        }
-    }
-
-    SaveVault();
-    FillNavigation();
-    navList_->SelectKey(QString());
-    RefreshList(nullptr);
-    ShowStatus(QString("Category \"%1\" removed").arg(name), tkSuccess);
+    context_.Session.Vault().RemoveCategory(ToUtf8(name));
+    context_.Session.Save();
+    context_.View.FillNavigation();
+    context_.View.NavList()->SelectKey(QString());
+    context_.View.RefreshList(nullptr);
+    context_.Status.ShowMessage(QString("Category \"%1\" removed").arg(name), tkSuccess);
 }
 
 // About
 // -----
 
-void TMainForm::ShowAbout()
+void TVaultCommands::ShowAbout()
 {
-    ShowAboutDialog(this, ProductName, ProductVersion,
+    ShowAboutDialog(context_.Window, ProductName, KEYHOLLOW_VERSION,
                     QString::fromUtf8("AES-256 encryption · PBKDF2-SHA256, %1 iterations").arg(DefaultIterations),
-                    settings.VaultPath);
+                    context_.Settings.Values().VaultPath);
 }

@@ -1,6 +1,6 @@
 #include "VaultStore.h"
 
-#include "StoreText.h"
+#include "store/TextRules.h"
 
 #include <algorithm>
 
@@ -66,6 +66,62 @@ void TVault::GetCategories(std::vector<TSecretString>& list) const
         }
         list.emplace(place, category);
     }
+}
+
+bool TVault::IsSortedByTitle() const noexcept
+{
+    for (std::size_t i = 1; i < Entries_.size(); ++i) {
+        if (TitleBefore(Entries_[i]->Title, Entries_[i - 1]->Title)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t TVault::CountInCategory(std::string_view name) const noexcept
+{
+    const std::string_view key = TrimControlAndSpace(name);
+    std::int32_t count = 0;
+    for (const auto& entry : Entries_) {
+        if (SameAsciiNoCase(TrimControlAndSpace(entry->Category), key)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::int32_t TVault::RenameCategory(std::string_view oldName, std::string_view newName)
+{
+    const std::string_view key = TrimControlAndSpace(oldName);
+    if (key.empty()) {
+        return 0;
+    }
+    std::int32_t renamed = 0;
+    for (const auto& entry : Entries_) {
+        if (SameAsciiNoCase(TrimControlAndSpace(entry->Category), key)) {
+            TSecretString replacement(newName);
+            WipeString(entry->Category);
+            entry->Category.swap(replacement);
+            ++renamed;
+        }
+    }
+    return renamed;
+}
+
+std::int32_t TVault::RemoveCategory(std::string_view name) noexcept
+{
+    const std::string_view key = TrimControlAndSpace(name);
+    if (key.empty()) {
+        return 0;
+    }
+    std::int32_t removed = 0;
+    for (const auto& entry : Entries_) {
+        if (SameAsciiNoCase(TrimControlAndSpace(entry->Category), key)) {
+            WipeString(entry->Category);
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void TVault::ClearEntries() noexcept

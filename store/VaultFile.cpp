@@ -2,7 +2,7 @@
 #include "VaultStore.h"
 
 #include "FileIO.h"
-#include "StoreText.h"
+#include "store/TextRules.h"
 
 #include <string>
 

@@ -142,6 +142,16 @@ public:
     // without regard to ASCII letter case; the first spelling in vault order is listed.
     // Categories are copies of entry fields, so they stay in wiped memory like the entries.
     void GetCategories(std::vector<TSecretString>& list) const;
+    // True when the entries already stand in SortByTitle's order, so that a sort would move nothing.
+    bool IsSortedByTitle() const noexcept;
+    // The number of entries whose trimmed category equals the name without regard to ASCII case;
+    // an empty name counts the entries without a category.
+    std::int32_t CountInCategory(std::string_view name) const noexcept;
+    // Gives every entry of the category (as CountInCategory matches it) the new name, exactly as
+    // given; returns how many were renamed.
+    std::int32_t RenameCategory(std::string_view oldName, std::string_view newName);
+    // Empties the category of every entry in it (the entries stay); returns how many.
+    std::int32_t RemoveCategory(std::string_view name) noexcept;
     void ClearEntries() noexcept;
     // Wipes entries, keys and salt; FileName and Iterations stay.
     void Close() noexcept;

@@ -6,6 +6,7 @@
 #include "controls/EntryList.h"
 #include "controls/InputFrame.h"
 #include "lockscreen/LockScreen.h"
+#include "mainwindow/VaultView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,7 @@ void Keystroke(QLineEdit* edit, int key, const QString& text)
 void SearchKeystrokes(benchmark::State& state, const QString& before, int key, const QString& typed)
 {
     TMainForm& form = OpenForm().Form();
-    QLineEdit* edit = form.SearchBox()->Edit();
+    QLineEdit* edit = form.View()->SearchBox()->Edit();
     edit->setText(before);
     QCoreApplication::processEvents();
     for (auto _ : state) {
@@ -97,7 +98,7 @@ void SearchKeystrokes(benchmark::State& state, const QString& before, int key, c
     }
     state.counters["listed_after_typing"] = double([&] {
         Keystroke(edit, key, typed);
-        const int count = form.EntryList()->Count();
+        const int count = form.View()->EntryList()->Count();
         Keystroke(edit, Qt::Key_Backspace, QString());
         return count;
     }());

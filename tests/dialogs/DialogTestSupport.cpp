@@ -8,24 +8,6 @@ namespace {
 constexpr int WaitMilliseconds = 5000;
 constexpr int WatchdogMilliseconds = 30000;
 
-// Creates the QApplication before the first test and frees it after the last.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "DialogsTests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 QWidget* FocusTarget(TThemedDialog& dialog)
 {
     if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && focused->window() == &dialog) {

@@ -4,6 +4,7 @@
 
 #include "dialogs/EntryDlg.h"
 #include "dialogs/ThemedDialogs.h"
+#include "platform/UrlOpener.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "lockscreen/LockScreen.h"
-#include "lockscreen/FileChoice.h"
+#include "platform/FileChoice.h"
 
 #include <QApplication>
 #include <QFile>

@@ -18,43 +18,6 @@ TVaultEntry MakeEntry(const char* title, const char* category, const char* url, 
     return entry;
 }
 
-TEST(BrowsingTest, TrimAndFoldTouchOnlyControlBytesAndAsciiLetters)
-{
-    EXPECT_EQ(TrimmedText(" \t\x01Work \r\n"), "Work");
-    EXPECT_EQ(TrimmedText("   "), "");
-    EXPECT_EQ(std::string_view(AsciiLowered("GIT Ä é")), "git Ä é");
-    EXPECT_TRUE(EqualIgnoringAsciiCase("WoRK", "work"));
-    EXPECT_FALSE(EqualIgnoringAsciiCase("work", "works"));
-    EXPECT_FALSE(EqualIgnoringAsciiCase("\xC3\xA9", "\xC3\x89"));  // é and É
-}
-
-TEST(BrowsingTest, ContainsFindsTheNeedleInEitherAsciiCase)
-{
-    struct TCase {
-        std::string_view text;
-        std::string_view needle;
-        bool found;
-    };
-    const TCase cases[] = {
-        {"GitHub", "git", true},
-        {"GitHub", "hub", true},
-        {"GitHub", "github!", false},
-        {"aAaAab", "aab", true},
-        {"aAaAa", "aab", false},
-        {"xyz", "", true},
-        {"", "a", false},
-        {"ab", "b", true},
-        {"[]^_`", "_`", true},
-        {"ZZZ", "zzz", true},
-        {"a\xC3\x89", "\xC3\x89", true},
-        {"\xC3\x89", "\xC3\xA9", false},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + std::string(c.needle));
-        EXPECT_EQ(ContainsIgnoringAsciiCase(c.text, c.needle), c.found);
-    }
-}
-
 TEST(BrowsingTest, EntryListedByKeyAndQuery)
 {
     const TVaultEntry github = MakeEntry("Code host", " WORK ", "https://GitHub.com/me", "", "secret");
@@ -103,24 +66,6 @@ TEST(BrowsingTest, DayCountsFormatAsDayMonthYearAndTime)
 
 }  // namespace
 
-namespace {
-
-TEST(BrowsingTest, SortedByTitleAgreesWithTheVaultSort)
-{
-    TVault vault;
-    for (const char* title : {"_under", "beta", "Alpha", "a", "ALPHA2", "zeta", "Zeta", "alpha"}) {
-        auto entry = std::make_unique<TVaultEntry>();
-        entry->Title = title;
-        vault.AddEntry(std::move(entry));
-    }
-    EXPECT_FALSE(SortedByTitle(vault));
-    vault.SortByTitle();
-    EXPECT_TRUE(SortedByTitle(vault));
-    // Folding to upper case puts letters before "_" (0x5F); folding to lower would not.
-    EXPECT_EQ(std::string_view(vault.Entries(vault.Count() - 1).Title), "_under");
-}
-
-}  // namespace
 
 namespace {
 
@@ -138,7 +83,7 @@ TEST(BrowsingTest, CollectListedSortsOnlyWhenOutOfOrder)
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(std::string_view(listed[0]->Title), "Alpha");
     EXPECT_EQ(std::string_view(listed[2]->Title), "gamma");
-    EXPECT_TRUE(SortedByTitle(vault));
+    EXPECT_TRUE(vault.IsSortedByTitle());
 
     CollectListed(vault, "", "mm", listed);
     ASSERT_EQ(listed.size(), 1u);

@@ -1,6 +1,6 @@
 // New, edit and delete through the real main window: where each is reached from, what is saved,
 // what is selected and announced, and a save that fails.
-#include "EntryCommandsFixture.h"
+#include "MainWindowHarness.h"
 
 #include "controls/EntryList.h"
 #include "controls/FieldCard.h"
@@ -23,31 +23,33 @@ const std::vector<TEntrySpec> ThreeEntries = {
 
 }  // namespace
 
+class EntryCommandsTest : public MainWindowHarness {};
+
 TEST_F(EntryCommandsTest, NewEntryLandsInTheChosenCategoryIsSavedSelectedAndAnnounced)
 {
     OpenVaultWith(ThreeEntries);
     SelectNavKey("Work");
-    form->SearchBox()->SetText("git");
+    form->View()->SearchBox()->SetText("git");
 
     Expect("New entry", [](TThemedDialog& dialog) {
         EXPECT_EQ(Input(dialog, "category")->Text(), "Work");
         EXPECT_FALSE(Input(dialog, "password")->Text().isEmpty());  // generated at once
         Input(dialog, "title")->SetText("Wiki");
         Input(dialog, "username")->SetText("editor");
-        Save(dialog);
+        Press(dialog);
     });
-    form->AddButton()->Click();
-    ASSERT_TRUE(DialogsAsExpected());
+    form->View()->AddButton()->Click();
+    ASSERT_TRUE(AllDialogsCame());
 
     EXPECT_EQ(TitlesOnDisk(), QStringList({"Bank", "GitHub", "Mail", "Wiki"}));
-    EXPECT_TRUE(form->SearchBox()->Text().isEmpty());
-    EXPECT_EQ(form->NavList()->SelectedKey(), "Work");
+    EXPECT_TRUE(form->View()->SearchBox()->Text().isEmpty());
+    EXPECT_EQ(form->View()->NavList()->SelectedKey(), "Work");
     EXPECT_EQ(ListedTitles(), QStringList({"GitHub", "Wiki"}));
     EXPECT_EQ(SelectedTitle(), "Wiki");
-    EXPECT_EQ(FromSecret(form->UsernameCard()->Value()), "editor");
-    EXPECT_EQ(form->StatusStrip()->Message(), "\"Wiki\" added");
-    EXPECT_EQ(form->StatusStrip()->Kind(), tkSuccess);
-    EXPECT_EQ(form->NavList()->Items()[std::size_t(form->NavList()->ItemIndex())].Count, 2);
+    EXPECT_EQ(FromSecret(form->View()->Details()->UsernameCard()->Value()), "editor");
+    EXPECT_EQ(form->View()->StatusStrip()->Message(), "\"Wiki\" added");
+    EXPECT_EQ(form->View()->StatusStrip()->Kind(), tkSuccess);
+    EXPECT_EQ(form->View()->NavList()->Items()[std::size_t(form->View()->NavList()->ItemIndex())].Count, 2);
 }
 
 TEST_F(EntryCommandsTest, NewEntryOutsideTheChosenCategoryIsShownUnderAllItems)
@@ -60,51 +62,51 @@ TEST_F(EntryCommandsTest, NewEntryOutsideTheChosenCategoryIsShownUnderAllItems)
         EXPECT_TRUE(Input(dialog, "category")->Text().isEmpty());
         Input(dialog, "title")->SetText("Router");
         Input(dialog, "category")->SetText("Home");
-        Save(dialog);
+        Press(dialog);
     });
     PressKey(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(DialogsAsExpected());
+    ASSERT_TRUE(AllDialogsCame());
 
-    EXPECT_EQ(form->NavList()->SelectedKey(), "");
+    EXPECT_EQ(form->View()->NavList()->SelectedKey(), "");
     EXPECT_EQ(SelectedTitle(), "Router");
-    EXPECT_EQ(form->StatusStrip()->Message(), "\"Router\" added");
+    EXPECT_EQ(form->View()->StatusStrip()->Message(), "\"Router\" added");
 }
 
 TEST_F(EntryCommandsTest, CancelledNewEntryAddsAndWritesNothing)
 {
     OpenVaultWith(ThreeEntries);
-    const QByteArray written = FileBytes(VaultFile());
-    const QString status = form->StatusStrip()->Message();
+    const QByteArray written = ReadBytes(VaultFile());
+    const QString status = form->View()->StatusStrip()->Message();
 
     Expect("New entry", [](TThemedDialog& dialog) {
         Input(dialog, "title")->SetText("Never");
         Cancel(dialog);
     });
-    form->AddButton()->Click();
-    ASSERT_TRUE(DialogsAsExpected());
+    form->View()->AddButton()->Click();
+    ASSERT_TRUE(AllDialogsCame());
 
     EXPECT_EQ(form->Vault().Count(), 3);
-    EXPECT_EQ(FileBytes(VaultFile()), written);  // every save writes a new IV
-    EXPECT_EQ(form->StatusStrip()->Message(), status);
+    EXPECT_EQ(ReadBytes(VaultFile()), written);  // every save writes a new IV
+    EXPECT_EQ(form->View()->StatusStrip()->Message(), status);
 }
 
 TEST_F(EntryCommandsTest, EditIsReachedFromTheButtonCtrlEEnterAndDoubleClick)
 {
     OpenVaultWith(ThreeEntries);
     SelectTitle("Mail");
-    const QByteArray written = FileBytes(VaultFile());
+    const QByteArray written = ReadBytes(VaultFile());
     const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-        {"Edit button", [this] { form->EditButton()->Click(); }},
+        {"Edit button", [this] { form->View()->Details()->EditButton()->Click(); }},
         {"Ctrl+E", [this] { PressKey(Qt::Key_E, Qt::ControlModifier); }},
         {"Enter in the list",
          [this] {
-             form->EntryList()->setFocus();
-             QTest::keyClick(form->EntryList(), Qt::Key_Return);
+             form->View()->EntryList()->setFocus();
+             QTest::keyClick(form->View()->EntryList(), Qt::Key_Return);
          }},
         {"double click",
          [this] {
-             const int y = form->EntryList()->RowTop(form->EntryList()->ItemIndex()) + 20;
-             QTest::mouseDClick(form->EntryList(), Qt::LeftButton, {}, QPoint(120, y));
+             const int y = form->View()->EntryList()->RowTop(form->View()->EntryList()->ItemIndex()) + 20;
+             QTest::mouseDClick(form->View()->EntryList(), Qt::LeftButton, {}, QPoint(120, y));
          }},
     };
     for (const auto& [name, open] : ways) {
@@ -114,9 +116,9 @@ TEST_F(EntryCommandsTest, EditIsReachedFromTheButtonCtrlEEnterAndDoubleClick)
             Cancel(dialog);
         });
         open();
-        EXPECT_TRUE(DialogsAsExpected());
+        EXPECT_TRUE(AllDialogsCame());
     }
-    EXPECT_EQ(FileBytes(VaultFile()), written);
+    EXPECT_EQ(ReadBytes(VaultFile()), written);
 }
 
 TEST_F(EntryCommandsTest, EditSavesRefillsTheNavigationAndKeepsTheEntrySelected)
@@ -128,18 +130,18 @@ TEST_F(EntryCommandsTest, EditSavesRefillsTheNavigationAndKeepsTheEntrySelected)
         EXPECT_EQ(Input(dialog, "username")->Text(), "me@example.org");
         Input(dialog, "title")->SetText("Post");
         Input(dialog, "category")->SetText("Home");
-        Save(dialog);
+        Press(dialog);
     });
-    form->EditButton()->Click();
-    ASSERT_TRUE(DialogsAsExpected());
+    form->View()->Details()->EditButton()->Click();
+    ASSERT_TRUE(AllDialogsCame());
 
     EXPECT_EQ(TitlesOnDisk(), QStringList({"Bank", "GitHub", "Post"}));
     EXPECT_EQ(SelectedTitle(), "Post");
     EXPECT_GT(form->SelectedEntry()->Modified, 0);
-    EXPECT_EQ(form->StatusStrip()->Message(), "Changes saved");
-    EXPECT_EQ(form->StatusStrip()->Kind(), tkSuccess);
+    EXPECT_EQ(form->View()->StatusStrip()->Message(), "Changes saved");
+    EXPECT_EQ(form->View()->StatusStrip()->Kind(), tkSuccess);
     QStringList keys;
-    for (const TNavItem& item : form->NavList()->Items()) {
+    for (const TNavItem& item : form->View()->NavList()->Items()) {
         keys << item.Key;
     }
     EXPECT_TRUE(keys.contains("Home"));
@@ -156,32 +158,32 @@ TEST_F(EntryCommandsTest, FailedSaveAfterAnEditKeepsTheEditedValuesOnScreen)
     Expect("Edit entry", [](TThemedDialog& dialog) {
         Input(dialog, "title")->SetText("GitLab");
         Input(dialog, "website")->SetText("gitlab.com");
-        Save(dialog);
+        Press(dialog);
     });
     QString failure;
     Expect("Saving failed", [&failure](TThemedDialog& dialog) {
         failure = Texts(dialog).join("\n");
-        Save(dialog);
+        Press(dialog);
     });
-    form->EditButton()->Click();
-    ASSERT_TRUE(DialogsAsExpected());
+    form->View()->Details()->EditButton()->Click();
+    ASSERT_TRUE(AllDialogsCame());
 
     EXPECT_TRUE(failure.startsWith("Saving failed\n")) << failure.toStdString();
     EXPECT_TRUE(failure.contains(VaultFile() + ".tmp")) << failure.toStdString();
     EXPECT_EQ(ListedTitles(), QStringList({"Bank", "GitLab", "Mail"}));
     EXPECT_EQ(SelectedTitle(), "GitLab");
-    EXPECT_EQ(FromSecret(form->WebsiteCard()->Value()), "gitlab.com");
+    EXPECT_EQ(FromSecret(form->View()->Details()->WebsiteCard()->Value()), "gitlab.com");
     // The failure is not announced as a success.
-    EXPECT_EQ(form->StatusStrip()->Message(), "Saving failed");
-    EXPECT_EQ(form->StatusStrip()->Kind(), tkError);
+    EXPECT_EQ(form->View()->StatusStrip()->Message(), "Saving failed");
+    EXPECT_EQ(form->View()->StatusStrip()->Kind(), tkError);
     EXPECT_EQ(TitlesOnDisk(), QStringList({"Bank", "GitHub", "Mail"}));
 
     // The change stays in memory and goes out with the next successful save.
     ASSERT_TRUE(QDir().rmdir(VaultFile() + ".tmp"));
     SelectTitle("Mail");
-    Expect("Delete entry?", [](TThemedDialog& dialog) { Save(dialog); });
-    form->DeleteButton()->Click();
-    ASSERT_TRUE(DialogsAsExpected());
+    Expect("Delete entry?", [](TThemedDialog& dialog) { Press(dialog); });
+    form->View()->Details()->DeleteButton()->Click();
+    ASSERT_TRUE(AllDialogsCame());
     EXPECT_EQ(TitlesOnDisk(), QStringList({"Bank", "GitLab"}));
 }
 
@@ -198,58 +200,58 @@ TEST_F(EntryCommandsTest, DeleteAsksFirstAndTheLastEntryOfACategoryTakesTheCateg
         EXPECT_EQ(dialog.PrimaryButton()->Kind(), bkDanger);
         Cancel(dialog);
     });
-    form->DeleteButton()->Click();
-    ASSERT_TRUE(DialogsAsExpected());
+    form->View()->Details()->DeleteButton()->Click();
+    ASSERT_TRUE(AllDialogsCame());
     EXPECT_EQ(form->Vault().Count(), 3);
 
     // The Delete key in the entry list reaches the same command.
-    Expect("Delete entry?", [](TThemedDialog& dialog) { Save(dialog); });
-    form->EntryList()->setFocus();
-    QTest::keyClick(form->EntryList(), Qt::Key_Delete);
-    ASSERT_TRUE(DialogsAsExpected());
+    Expect("Delete entry?", [](TThemedDialog& dialog) { Press(dialog); });
+    form->View()->EntryList()->setFocus();
+    QTest::keyClick(form->View()->EntryList(), Qt::Key_Delete);
+    ASSERT_TRUE(AllDialogsCame());
 
     EXPECT_EQ(TitlesOnDisk(), QStringList({"GitHub", "Mail"}));
-    EXPECT_EQ(form->NavList()->SelectedKey(), "");
-    for (const TNavItem& item : form->NavList()->Items()) {
+    EXPECT_EQ(form->View()->NavList()->SelectedKey(), "");
+    for (const TNavItem& item : form->View()->NavList()->Items()) {
         EXPECT_NE(item.Key, "Finance");
     }
     EXPECT_EQ(ListedTitles(), QStringList({"GitHub", "Mail"}));
     EXPECT_EQ(SelectedTitle(), "GitHub");
-    EXPECT_EQ(form->StatusStrip()->Message(), "\"Bank\" deleted");
-    EXPECT_EQ(form->StatusStrip()->Kind(), tkNeutral);
+    EXPECT_EQ(form->View()->StatusStrip()->Message(), "\"Bank\" deleted");
+    EXPECT_EQ(form->View()->StatusStrip()->Kind(), tkNeutral);
 }
 
 TEST_F(EntryCommandsTest, CommandsThatNeedAnEntryDoNothingWithoutOne)
 {
     OpenVaultWith(ThreeEntries);
-    form->SearchBox()->SetText("nothing matches this");
+    form->View()->SearchBox()->SetText("nothing matches this");
     ASSERT_EQ(form->SelectedEntry(), nullptr);
-    const QString status = form->StatusStrip()->Message();
+    const QString status = form->View()->StatusStrip()->Message();
 
-    form->EditButton()->Click();
-    form->DeleteButton()->Click();
+    form->View()->Details()->EditButton()->Click();
+    form->View()->Details()->DeleteButton()->Click();
     PressKey(Qt::Key_E, Qt::ControlModifier);
     PressKey(Qt::Key_B, Qt::ControlModifier);
     PressKey(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     PressKey(Qt::Key_U, Qt::ControlModifier);
-    form->EntryList()->setFocus();
-    QTest::keyClick(form->EntryList(), Qt::Key_Delete);
-    QTest::keyClick(form->EntryList(), Qt::Key_Return);
+    form->View()->EntryList()->setFocus();
+    QTest::keyClick(form->View()->EntryList(), Qt::Key_Delete);
+    QTest::keyClick(form->View()->EntryList(), Qt::Key_Return);
 
-    EXPECT_TRUE(DialogsAsExpected());
+    EXPECT_TRUE(AllDialogsCame());
     EXPECT_EQ(form->Vault().Count(), 3);
-    EXPECT_FALSE(form->ClipboardPending());
+    EXPECT_FALSE(form->Clipboard().Pending());
     EXPECT_TRUE(openedUrls.empty());
-    EXPECT_EQ(form->StatusStrip()->Message(), status);
+    EXPECT_EQ(form->View()->StatusStrip()->Message(), status);
 }
 
 TEST_F(EntryCommandsTest, ShowHideSwapsTheGlyphAndAnotherEntryStartsMasked)
 {
     OpenVaultWith(ThreeEntries);
     SelectTitle("GitHub");
-    TFieldCard* card = form->PasswordCard();
+    TFieldCard* card = form->View()->Details()->PasswordCard();
     TModernButton* showHide = card->Actions().at(1);
-    ASSERT_EQ(showHide, form->ShowHideButton());
+    ASSERT_EQ(showHide, form->View()->Details()->ShowHideButton());
 
     showHide->Click();
     EXPECT_TRUE(card->Revealed);
@@ -272,7 +274,7 @@ TEST_F(EntryCommandsTest, OpenInBrowserAddsHttpsOnlyToAnAddressWithoutScheme)
         {"Secure", "", "", "https://bank.example", ""},
         {"None", "", "", "", ""},
     });
-    TModernButton* open = form->WebsiteCard()->Actions().at(1);
+    TModernButton* open = form->View()->Details()->WebsiteCard()->Actions().at(1);
 
     SelectTitle("Bare");
     open->Click();
@@ -289,6 +291,6 @@ TEST_F(EntryCommandsTest, OpenInBrowserAddsHttpsOnlyToAnAddressWithoutScheme)
     EXPECT_EQ(openedUrls[1].toString(), "ftp://files.example/pub");
     EXPECT_EQ(openedUrls[2].toString(), "https://bank.example");
     EXPECT_EQ(
-        form->StatusStrip()->Message(),
+        form->View()->StatusStrip()->Message(),
         QString::fromUtf8("4 items  ·  not backed up yet (Vault settings > Back up vault)  ·  auto-lock after 5 min"));
 }

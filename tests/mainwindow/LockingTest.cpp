@@ -1,6 +1,6 @@
 // Locking: the five triggers, what a lock leaves behind, the auto-lock timer and its input
 // watch, and the rule that an open dialog keeps the vault open.
-#include "VaultCommandsFixture.h"
+#include "MainWindowHarness.h"
 
 #include "controls/EntryList.h"
 #include "controls/FieldCard.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::vector<TSpec> TwoEntries = {
+const std::vector<TEntrySpec> TwoEntries = {
     {"Mail", "me@example.org", "mail-secret", "mail.example.org", "Work"},
     {"Bank", "12345", "bank-secret", "", ""},
 };
@@ -35,25 +35,25 @@ QAction* MenuAction(QMenu* menu, const QString& text)
     return nullptr;
 }
 
-class LockingTest : public VaultCommandsTest {
+class LockingTest : public MainWindowHarness {
 protected:
     void ExpectLocked()
     {
         EXPECT_FALSE(form->Vault().IsOpen());
         EXPECT_TRUE(form->Vault().EncKey().empty());
         EXPECT_TRUE(form->LockScreen()->isVisible());
-        EXPECT_FALSE(form->VaultView()->isVisible());
-        EXPECT_FALSE(form->AutoLockTimer()->isActive());
-        EXPECT_EQ(form->EntryList()->Count(), 0);
+        EXPECT_FALSE(form->View()->isVisible());
+        EXPECT_FALSE(form->AutoLock().Timer()->isActive());
+        EXPECT_EQ(form->View()->EntryList()->Count(), 0);
         EXPECT_EQ(form->SelectedEntry(), nullptr);
         EXPECT_EQ(form->windowTitle(), "Keyhollow");
         EXPECT_EQ(form->LockScreen()->VaultFile(), VaultFile());
         EXPECT_FALSE(form->LockScreen()->CreateMode());
         // No field of the last shown entry stays behind in the details pane.
-        EXPECT_TRUE(form->UsernameCard()->Value().empty());
-        EXPECT_TRUE(form->PasswordCard()->Value().empty());
-        EXPECT_TRUE(form->WebsiteCard()->Value().empty());
-        EXPECT_TRUE(form->NotesCard()->Value().empty());
+        EXPECT_TRUE(form->View()->Details()->UsernameCard()->Value().empty());
+        EXPECT_TRUE(form->View()->Details()->PasswordCard()->Value().empty());
+        EXPECT_TRUE(form->View()->Details()->WebsiteCard()->Value().empty());
+        EXPECT_TRUE(form->View()->Details()->NotesCard()->Value().empty());
     }
 };
 
@@ -64,19 +64,19 @@ class LockTriggerTest : public LockingTest, public ::testing::WithParamInterface
 TEST_P(LockTriggerTest, EveryTriggerRunsTheSameLock)
 {
     OpenVaultWith(TwoEntries);
-    ASSERT_FALSE(form->PasswordCard()->Value().empty());
+    ASSERT_FALSE(form->View()->Details()->PasswordCard()->Value().empty());
     switch (GetParam()) {
     case TTrigger::LockButton:
-        QTest::mouseClick(form->LockButton(), Qt::LeftButton);
+        QTest::mouseClick(form->View()->LockButton(), Qt::LeftButton);
         break;
     case TTrigger::CtrlL:
-        QTest::keyClick(form->EntryList(), Qt::Key_L, Qt::ControlModifier);
+        QTest::keyClick(form->View()->EntryList(), Qt::Key_L, Qt::ControlModifier);
         break;
     case TTrigger::AnotherVaultMenu:
-        MenuAction(form->SettingsMenu(), "Open or create another vault...")->trigger();
+        MenuAction(form->VaultCommands().SettingsMenu(), "Open or create another vault...")->trigger();
         break;
     case TTrigger::AutoLock:
-        form->AutoLockTimeout();
+        form->AutoLock().Timeout();
         break;
     case TTrigger::Minimise:
         form->showMinimized();
@@ -87,9 +87,9 @@ TEST_P(LockTriggerTest, EveryTriggerRunsTheSameLock)
     form->showNormal();
     Submit(TestPassword);
     ASSERT_TRUE(form->Vault().IsOpen());
-    EXPECT_TRUE(form->AutoLockTimer()->isActive());
-    EXPECT_EQ(form->NavList()->ItemIndex(), 0);
-    EXPECT_EQ(form->EntryList()->Count(), 2);
+    EXPECT_TRUE(form->AutoLock().Timer()->isActive());
+    EXPECT_EQ(form->View()->NavList()->ItemIndex(), 0);
+    EXPECT_EQ(form->View()->EntryList()->Count(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Triggers, LockTriggerTest,
@@ -101,13 +101,13 @@ TEST_F(LockingTest, LockClearsTheClipboardOnlyWhileItHoldsTheCopy)
     OpenVaultWith(TwoEntries);
     QClipboard* clipboard = QGuiApplication::clipboard();
 
-    form->CopyPassword();
+    form->EntryCommands().CopyPassword();
     ASSERT_FALSE(clipboard->text().isEmpty());
     form->Lock();
     EXPECT_TRUE(clipboard->text().isEmpty());
 
     Submit(TestPassword);
-    form->CopyPassword();
+    form->EntryCommands().CopyPassword();
     clipboard->setText("copied elsewhere meanwhile");
     form->Lock();
     EXPECT_EQ(clipboard->text(), "copied elsewhere meanwhile");
@@ -122,30 +122,30 @@ TEST_F(LockingTest, AutoLockTimerRunsOnlyWhileAVaultIsOpen)
     WriteVault(VaultFile(), TwoEntries);
     MakeForm();
     ShowForm();
-    EXPECT_FALSE(form->AutoLockTimer()->isActive());
+    EXPECT_FALSE(form->AutoLock().Timer()->isActive());
     QTest::mouseMove(form->LockScreen(), QPoint(20, 20));
     QTest::keyClick(form->LockScreen()->PasswordBox()->Edit(), Qt::Key_A);
-    EXPECT_FALSE(form->AutoLockTimer()->isActive());
+    EXPECT_FALSE(form->AutoLock().Timer()->isActive());
     // A stray expiry while locked does nothing.
-    form->AutoLockTimeout();
-    EXPECT_FALSE(form->AutoLockTimer()->isActive());
+    form->AutoLock().Timeout();
+    EXPECT_FALSE(form->AutoLock().Timer()->isActive());
 
     form->LockScreen()->PasswordBox()->Clear();
     Submit(TestPassword);
-    EXPECT_TRUE(form->AutoLockTimer()->isActive());
-    EXPECT_EQ(form->AutoLockTimer()->interval(), 300000);
+    EXPECT_TRUE(form->AutoLock().Timer()->isActive());
+    EXPECT_EQ(form->AutoLock().Timer()->interval(), 300000);
 }
 
 TEST_F(LockingTest, KeyboardAndMouseInputRestartTheFullPeriod)
 {
     OpenVaultWith(TwoEntries);
-    QTimer* timer = form->AutoLockTimer();
+    QTimer* timer = form->AutoLock().Timer();
 
     using TInput = std::function<void()>;
     const std::vector<std::pair<const char*, TInput>> inputs = {
-        {"mouse move", [&] { QTest::mouseMove(form->EntryList(), QPoint(30, 30)); }},
-        {"mouse click", [&] { QTest::mouseClick(form->NavList(), Qt::LeftButton, {}, QPoint(40, 20)); }},
-        {"key", [&] { QTest::keyClick(form->SearchBox()->Edit(), Qt::Key_X); }},
+        {"mouse move", [&] { QTest::mouseMove(form->View()->EntryList(), QPoint(30, 30)); }},
+        {"mouse click", [&] { QTest::mouseClick(form->View()->NavList(), Qt::LeftButton, {}, QPoint(40, 20)); }},
+        {"key", [&] { QTest::keyClick(form->View()->SearchBox()->Edit(), Qt::Key_X); }},
     };
     for (const auto& [name, input] : inputs) {
         timer->start();
@@ -166,16 +166,16 @@ TEST_F(LockingTest, ExpiryWithADialogOpenRestartsInsteadOfLocking)
     bool stayedOpen = false;
     int remaining = 0;
     Expect("About Keyhollow", [&](TThemedDialog& dialog) {
-        form->AutoLockTimer()->stop();
-        form->AutoLockTimeout();
+        form->AutoLock().Timer()->stop();
+        form->AutoLock().Timeout();
         stayedOpen = form->Vault().IsOpen();
-        remaining = form->AutoLockTimer()->isActive() ? form->AutoLockTimer()->remainingTime() : -1;
+        remaining = form->AutoLock().Timer()->isActive() ? form->AutoLock().Timer()->remainingTime() : -1;
         // Minimising with the dialog open does not lock either.
         form->setWindowState(form->windowState() | Qt::WindowMinimized);
         stayedOpen = stayedOpen && form->Vault().IsOpen();
         Press(dialog);
     });
-    form->ShowAbout();
+    form->VaultCommands().ShowAbout();
     ASSERT_TRUE(AllDialogsCame());
     EXPECT_TRUE(stayedOpen);
     EXPECT_GT(remaining, 300000 - 1000);  // a full period again
@@ -185,7 +185,7 @@ TEST_F(LockingTest, ExpiryWithADialogOpenRestartsInsteadOfLocking)
     form->showNormal();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->AutoLockTimeout();
+    form->AutoLock().Timeout();
     ExpectLocked();
 }
 
@@ -195,18 +195,18 @@ TEST_F(LockingTest, WindowInTheBackgroundStillLocks)
     // Another program has the focus: Qt knows no active window of this program then.
     QApplication::setActiveWindow(nullptr);
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
-    form->AutoLockTimeout();
+    form->AutoLock().Timeout();
     EXPECT_FALSE(form->Vault().IsOpen());
 }
 
 TEST_F(LockingTest, OpenMenusCloseWithTheLock)
 {
     OpenVaultWith(TwoEntries);
-    form->SettingsButton()->Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->SettingsMenu()->isVisible(); }));
-    form->AutoLockTimeout();
+    form->View()->SettingsButton()->Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VaultCommands().SettingsMenu()->isVisible(); }));
+    form->AutoLock().Timeout();
     EXPECT_FALSE(form->Vault().IsOpen());
-    EXPECT_FALSE(form->SettingsMenu()->isVisible());
+    EXPECT_FALSE(form->VaultCommands().SettingsMenu()->isVisible());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // One whole visit of a user, through the window only, and what the vault file holds afterwards.
-#include "VaultCommandsFixture.h"
+#include "MainWindowHarness.h"
 
 #include "controls/EntryList.h"
 #include "controls/IconPicker.h"
@@ -8,7 +8,7 @@
 #include "controls/NavList.h"
 #include "controls/SwatchPicker.h"
 #include "controls/ToastBar.h"
-#include "lockscreen/FileChoice.h"
+#include "platform/FileChoice.h"
 #include "lockscreen/LockScreen.h"
 
 #include <QAction>
@@ -53,7 +53,7 @@ QAction* MenuAction(QMenu* menu, const QString& text)
     return nullptr;
 }
 
-class VisitTest : public VaultCommandsTest {
+class VisitTest : public MainWindowHarness {
 protected:
     // Adds an entry with the "+" button, typing every field; returns the colour the picker chose.
     QString AddEntry(const TTyped& typed)
@@ -72,7 +72,7 @@ protected:
             colour = swatches->ColorHex();
             Press(dialog);
         });
-        form->AddButton()->Click();
+        form->View()->AddButton()->Click();
         EXPECT_TRUE(AllDialogsCame()) << typed.Title.toStdString();
         return colour;
     }
@@ -81,7 +81,7 @@ protected:
     {
         const int index = int(ListedTitles().indexOf(title));
         ASSERT_GE(index, 0) << title.toStdString();
-        form->EntryList()->SetItemIndex(index);
+        form->View()->EntryList()->SetItemIndex(index);
     }
 };
 
@@ -105,12 +105,12 @@ TEST_F(VisitTest, CreateFillBackUpRekeyLockImportRenameDeleteQuit)
     EXPECT_EQ(NavCaptions(), QStringList({"All items 3", "[Categories]", "Home 1", "Work 2"}));
 
     // Search, then copy a password.
-    form->SearchBox()->SetText("MAIL.example");
+    form->View()->SearchBox()->SetText("MAIL.example");
     EXPECT_EQ(ListedTitles(), QStringList({"Mail"}));
-    QTest::keyClick(form->SearchBox()->Edit(), Qt::Key_Escape);
+    QTest::keyClick(form->View()->SearchBox()->Edit(), Qt::Key_Escape);
     EXPECT_EQ(ListedTitles(), QStringList({"Bank", "GitHub", "Mail"}));
     SelectTitle("Mail");
-    QTest::keyClick(form->EntryList(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(form->View()->EntryList(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == Typed[1].Password);
 
     // A backup on a stick.
@@ -118,7 +118,7 @@ TEST_F(VisitTest, CreateFillBackUpRekeyLockImportRenameDeleteQuit)
     ASSERT_TRUE(QDir().mkpath(stick));
     Expect("Backup saved", [](TThemedDialog& dialog) { Press(dialog); });
     SetNextFileChoiceForTesting(stick + "/Keyhollow-backup.khw");
-    MenuAction(form->SettingsMenu(), "Back up vault...")->trigger();
+    MenuAction(form->VaultCommands().SettingsMenu(), "Back up vault...")->trigger();
     ASSERT_TRUE(AllDialogsCame());
     EXPECT_GT(form->LastBackupOf(VaultFile()), 0.0);
 
@@ -129,11 +129,11 @@ TEST_F(VisitTest, CreateFillBackUpRekeyLockImportRenameDeleteQuit)
         Input(dialog, "confirm")->SetText(NewMasterPassword);
         Press(dialog);
     });
-    MenuAction(form->SettingsMenu(), "Change master password...")->trigger();
+    MenuAction(form->VaultCommands().SettingsMenu(), "Change master password...")->trigger();
     ASSERT_TRUE(AllDialogsCame());
 
     // Lock: the copied password leaves the clipboard. The old password no longer opens the vault.
-    QTest::keyClick(form->EntryList(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(form->View()->EntryList(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_FALSE(form->Vault().IsOpen());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
     Submit(TestPassword);
@@ -147,33 +147,33 @@ TEST_F(VisitTest, CreateFillBackUpRekeyLockImportRenameDeleteQuit)
         Press(dialog);
     });
     SetNextFileChoiceForTesting(stick + "/Keyhollow-backup.khw");
-    MenuAction(form->SettingsMenu(), "Import from backup...")->trigger();
+    MenuAction(form->VaultCommands().SettingsMenu(), "Import from backup...")->trigger();
     ASSERT_TRUE(AllDialogsCame());
     EXPECT_EQ(Message(), QString::fromUtf8("0 entries imported · 3 duplicates skipped"));
     EXPECT_EQ(form->Vault().Count(), 3);
 
     // Work becomes Office.
-    form->NavList()->OnItemMenu("Work", form->NavList()->mapToGlobal(QPoint(10, 10)));
-    form->CategoryMenu()->hide();
+    form->View()->NavList()->OnItemMenu("Work", form->View()->NavList()->mapToGlobal(QPoint(10, 10)));
+    form->VaultCommands().CategoryMenu()->hide();
     Expect("Rename category", [](TThemedDialog& dialog) {
         Input(dialog, "input")->SetText("Office");
         Press(dialog);
     });
-    MenuAction(form->CategoryMenu(), "Rename category...")->trigger();
+    MenuAction(form->VaultCommands().CategoryMenu(), "Rename category...")->trigger();
     ASSERT_TRUE(AllDialogsCame());
     EXPECT_EQ(Message(), "Category renamed to \"Office\" (2 entries)");
-    EXPECT_EQ(form->NavList()->SelectedKey(), "Office");
+    EXPECT_EQ(form->View()->NavList()->SelectedKey(), "Office");
 
     // The bank entry goes.
     SelectNavKey(QString());
     SelectTitle("Bank");
     Expect("Delete entry?", [](TThemedDialog& dialog) { Press(dialog); });
-    form->DeleteButton()->Click();
+    form->View()->Details()->DeleteButton()->Click();
     ASSERT_TRUE(AllDialogsCame());
     EXPECT_EQ(ListedTitles(), QStringList({"GitHub", "Mail"}));
 
     // Quit.
-    QTest::keyClick(form->EntryList(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(form->View()->EntryList(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->Vault().IsOpen());
     form.reset();

@@ -1,4 +1,4 @@
-// Shared helpers of the theme tests: one QApplication for the whole program, colour texts and
+// Shared helpers of the theme tests: colour texts and
 // a look at the ink of rendered layers and images.
 #pragma once
 
@@ -15,21 +15,6 @@
 
 // The application object the fonts and widgets need, made before the first test and destroyed
 // after the last one (its destruction also releases the font caches).
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "theme_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
 inline std::string RgbText(TColor colour)
 {
     return std::to_string(RedOf(colour)) + "," + std::to_string(GreenOf(colour)) + "," + std::to_string(BlueOf(colour));

@@ -1,9 +1,8 @@
-// The clipboard of the main window: copying a field of the selected entry, the countdown in the
-// status strip, and clearing the clipboard when it runs out, but only while the clipboard still
-// holds what this window put there. Only the SHA-256 digest of a copy is kept.
-#include "mainwindow/MainForm.h"
+#include "mainwindow/ClipboardGuard.h"
 
 #include "controls/ToastBar.h"
+#include "mainwindow/StatusLine.h"
+#include "theme/SecretText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -18,37 +17,13 @@ const QString PlainTextFormat = QStringLiteral("text/plain");
 // Clipboard managers that honour this hint keep no history of the copy.
 const QString PasswordManagerHintFormat = QStringLiteral("x-kde-passwordManagerHint");
 
-void WipeQString(QString& text) noexcept
-{
-    if (!text.isEmpty()) {
-        SecureZero(text.data(), std::size_t(text.size()) * sizeof(QChar));
-    }
-    text.clear();
-}
-
-void WipeQBytes(QByteArray& bytes) noexcept
-{
-    if (!bytes.isEmpty()) {
-        SecureZero(bytes.data(), std::size_t(bytes.size()));
-    }
-    bytes.clear();
-}
-
 // The UTF-8 of a text as it comes back from the clipboard, in wiping memory. Bytes that are not
 // valid UTF-8 come back as replacement characters, so the copy and the read-back are compared in
 // this form.
-TSecretString ClipboardForm(const QString& text)
-{
-    QByteArray utf8 = text.toUtf8();
-    TSecretString result(utf8.constData(), std::size_t(utf8.size()));
-    WipeQBytes(utf8);
-    return result;
-}
-
 TSecretString ClipboardForm(std::string_view utf8)
 {
-    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    TSecretString result = ClipboardForm(text);
+    QString text = FromUtf8(utf8);
+    TSecretString result = ToSecret(text);
     WipeQString(text);
     return result;
 }
@@ -76,7 +51,7 @@ protected:
             if (type.id() == QMetaType::QByteArray) {
                 return QByteArray(text_.data(), qsizetype(text_.size()));
             }
-            return QString::fromUtf8(text_.data(), qsizetype(text_.size()));
+            return FromUtf8(text_);
         }
         if (mimeType == PasswordManagerHintFormat) {
             return QByteArray("secret");
@@ -90,76 +65,62 @@ private:
 
 }  // namespace
 
-void TMainForm::CopyToClipboard(std::string_view text, const QString& label)
+void TClipboardGuard::Copy(std::string_view text, const QString& label)
 {
     if (text.empty()) {
-        // Silent while an earlier countdown runs, which it leaves untouched.
-        ShowStatus(label + " is empty", tkNeutral);
+        status_.ShowMessage(label + " is empty", tkNeutral);
         return;
     }
     auto copy = std::make_unique<TSecretMimeData>(ClipboardForm(text));
-    clipboardDigest_ = copy->Digest();
+    digest_ = copy->Digest();
     QGuiApplication::clipboard()->setMimeData(copy.release());
-    clipboardPending_ = true;
-    clipboardDeadline_ = Now() + ClipboardCountdown;
-    ClipboardStep();
+    pending_ = true;
+    deadline_ = status_.Now() + ClipboardCountdown;
+    status_.Hold();
+    Step();
 }
 
-void TMainForm::CopyUsername()
+void TClipboardGuard::Tick()
 {
-    if (const TVaultEntry* entry = SelectedEntry()) {
-        CopyToClipboard(entry->Username, "Username");
+    if (pending_) {
+        Step();
     }
 }
 
-void TMainForm::CopyPassword()
-{
-    if (const TVaultEntry* entry = SelectedEntry()) {
-        CopyToClipboard(entry->Password, "Password");
-    }
-}
-
-void TMainForm::CopyWebsite()
-{
-    if (const TVaultEntry* entry = SelectedEntry()) {
-        CopyToClipboard(entry->Url, "Website");
-    }
-}
-
-void TMainForm::ClipboardStep()
+void TClipboardGuard::Step()
 {
     // Signed, so that a deadline already passed counts as run out.
-    const auto remaining = std::int64_t(clipboardDeadline_ - Now());
+    const auto remaining = std::int64_t(deadline_ - status_.Now());
     if (remaining > 0) {
         const auto seconds = (remaining + 999) / 1000;
-        statusStrip_->SetStatus(QString::fromUtf8("Copied — clipboard clears in %1 s").arg(seconds), tkSuccess,
-                                float(double(remaining) / ClipboardCountdown));
+        status_.ShowHeld(QString::fromUtf8("Copied — clipboard clears in %1 s").arg(seconds), tkSuccess,
+                         float(double(remaining) / ClipboardCountdown));
         return;
     }
-    ClearClipboard();
-    statusStrip_->SetStatus("Clipboard cleared", tkNeutral, -1.0f);
-    statusRestoreAt_ = Now() + ClipboardClearedDuration;
+    Clear();
+    status_.ShowMessage("Clipboard cleared", tkNeutral, ClipboardClearedDuration);
 }
 
-void TMainForm::ClearClipboard()
+void TClipboardGuard::Clear() noexcept
 {
-    if (!clipboardPending_) {
+    if (!pending_) {
         return;
     }
-    clipboardPending_ = false;
+    pending_ = false;
+    status_.Release();
     try {
         QClipboard* clipboard = QGuiApplication::clipboard();
         QString current = clipboard->text();
-        TSecretString readBack = ClipboardForm(current);
+        TSecretString readBack = ToSecret(current);
         WipeQString(current);
         TSHA256Digest digest = SHA256OfString(readBack);
         WipeString(readBack);
-        if (ConstantTimeEqual(digest, clipboardDigest_)) {
+        if (ConstantTimeEqual(digest, digest_)) {
             clipboard->clear();
         }
         SecureZero(digest.data(), digest.size());
     } catch (...) {
         // The pending state ends all the same.
     }
-    clipboardDigest_.fill(0);
+    digest_.fill(0);
 }

@@ -1,5 +1,6 @@
-// Small text helpers private to the store. The comparisons fold ASCII letters only: every other
-// byte, including the bytes of non-ASCII letters, compares by its value.
+// The text rules of the vault, in one place for the store, browsing and the dialogs: trimming,
+// ASCII-only case folding and the title order. The comparisons fold ASCII letters only: every
+// other byte, including the bytes of non-ASCII letters, compares by its value.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "crypto/VaultCrypto.h"
 
 // The text's bytes, without a copy.
 inline std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
@@ -56,3 +59,16 @@ inline std::string_view TrimControlAndSpace(std::string_view text) noexcept
     }
     return text.substr(first, last - first);
 }
+
+// The title order of the vault: byte order with a-z folded to upper case; a prefix sorts first.
+inline bool TitleBefore(std::string_view a, std::string_view b) noexcept
+{
+    return CompareAsciiNoCase(a, b) < 0;
+}
+
+// A copy with the ASCII letters A-Z in lower case; every other byte unchanged.
+TSecretString AsciiLowered(std::string_view text);
+
+// True when `loweredNeedle` (already ASCII-lowered) occurs in the text with its ASCII letters
+// lowered. An empty needle occurs everywhere.
+bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view loweredNeedle) noexcept;

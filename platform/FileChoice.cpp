@@ -1,4 +1,4 @@
-#include "lockscreen/FileChoice.h"
+#include "platform/FileChoice.h"
 
 #include <QFileDialog>
 

@@ -1,0 +1,97 @@
+#include "mainwindow/AutoLock.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Sees every event of the application before its receiver and restarts the idle timer on each
+// keyboard or mouse input, so a full period begins anew. It never consumes an event. The timer
+// is watched through a guarded pointer because the filter may outlive it during tear-down.
+class TUserInputWatch : public QObject {
+public:
+    TUserInputWatch(QTimer* timer, QObject* parent) : QObject(parent), timer_(timer) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (timer_ != nullptr && timer_->isActive() && IsUserInput(event->type())) {
+            timer_->start();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QTimer> timer_;
+};
+
+}  // namespace
+
+TAutoLock::TAutoLock(QObject* parent, int interval) : QObject(parent), timer_(new QTimer(this))
+{
+    timer_->setInterval(interval);
+    // Exactly the period: a coarse timer may fire up to 5 % early.
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, [this] { Timeout(); });
+    QCoreApplication::instance()->installEventFilter(new TUserInputWatch(timer_, this));
+}
+
+void TAutoLock::Start()
+{
+    timer_->start();
+}
+
+void TAutoLock::Stop()
+{
+    timer_->stop();
+}
+
+bool TAutoLock::Running() const
+{
+    return timer_->isActive();
+}
+
+void TAutoLock::Timeout()
+{
+    if (!MayLockNow || MayLockNow()) {
+        timer_->stop();
+        if (OnLock) {
+            OnLock(TLockTrigger::ltIdle);
+        }
+    } else {
+        timer_->start();
+    }
+}
+
+bool TAutoLock::Request(TLockTrigger trigger)
+{
+    if (MayLockNow && !MayLockNow()) {
+        return false;
+    }
+    if (OnLock) {
+        OnLock(trigger);
+    }
+    return true;
+}

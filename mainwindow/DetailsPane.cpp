@@ -1,0 +1,184 @@
+#include "mainwindow/DetailsPane.h"
+
+#include "controls/EmptyState.h"
+#include "controls/EntryHeader.h"
+#include "controls/FieldCard.h"
+#include "controls/ModernButton.h"
+#include "mainwindow/Browsing.h"
+#include "mainwindow/ViewParts.h"
+#include "store/VaultStore.h"
+#include "theme/SecretText.h"
+#include "theme/Theme.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+
+#include <algorithm>
+
+namespace {
+
+// Spacing around the content (design pixels)
+constexpr int SpacingLeft = 32;
+constexpr int SpacingRight = 32;
+constexpr int SpacingTop = 20;
+constexpr int SpacingBottom = 24;
+// The header and its buttons
+constexpr int HeaderHeight = 100;
+constexpr int HeaderButtonSpacingV = 30;
+constexpr int HeaderButtonHeight = 40;
+constexpr int DeleteButtonWidth = 40;
+constexpr int EditButtonWidth = 96;
+constexpr int EditToDelete = 8;
+// The cards
+constexpr int CardHeight = 70;
+constexpr int CardSpacing = 12;
+
+}  // namespace
+
+TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
+{
+    FillRole = prBackground;
+    emptyState_ = new TEmptyState(this);
+    content_ = NewSurface(this, prBackground);
+
+    QBoxLayout* column = NewBoxLayout(QBoxLayout::TopToBottom, content_);
+    column->setSpacing(Scale(CardSpacing));
+
+    headerBar_ = NewSurface(content_, prBackground);
+    headerBar_->setFixedHeight(Scale(HeaderHeight));
+    headerBar_->installEventFilter(this);
+    column->addWidget(headerBar_);
+    header_ = new TEntryHeader(headerBar_);
+    editButton_ = NewButton(headerBar_, bkSecondary, glEdit, "Edit");
+    deleteButton_ = NewButton(headerBar_, bkDangerGhost, glTrash, QString());
+    deleteButton_->setToolTip("Delete entry");
+
+    auto newCard = [this, column](const QString& label, int glyph) {
+        auto* card = new TFieldCard(content_);
+        card->LabelText = label;
+        card->Glyph = glyph;
+        card->setFixedHeight(Scale(CardHeight));
+        column->addWidget(card);
+        return card;
+    };
+    usernameCard_ = newCard("USERNAME", glUser);
+    usernameCard_->AddAction(glCopy, "Copy username", {});
+
+    passwordCard_ = newCard("PASSWORD", glKey);
+    passwordCard_->Secret = true;
+    passwordCard_->Mono = true;
+    passwordCard_->AddAction(glCopy, "Copy password", {});
+    showHideButton_ = passwordCard_->AddAction(glEye, "Show / hide", [this] { ToggleReveal(); });
+
+    websiteCard_ = newCard("WEBSITE", glGlobe);
+    websiteCard_->AddAction(glCopy, "Copy URL", {});
+    websiteCard_->AddAction(glExternal, "Open in browser", {});
+
+    notesCard_ = new TFieldCard(content_);
+    notesCard_->LabelText = "NOTES";
+    notesCard_->Glyph = glNote;
+    notesCard_->EnableNotes();
+    column->addWidget(notesCard_, 1);
+}
+
+TModernButton* TDetailsPane::CopyUsernameButton() const
+{
+    return usernameCard_->Actions().front();
+}
+
+TModernButton* TDetailsPane::CopyPasswordButton() const
+{
+    return passwordCard_->Actions().front();
+}
+
+TModernButton* TDetailsPane::CopyWebsiteButton() const
+{
+    return websiteCard_->Actions().front();
+}
+
+TModernButton* TDetailsPane::OpenWebsiteButton() const
+{
+    return websiteCard_->Actions().back();
+}
+
+void TDetailsPane::ShowEntry(const TVaultEntry* entry, bool vaultEmpty)
+{
+    content_->setVisible(entry != nullptr);
+    emptyState_->setVisible(entry == nullptr);
+    if (entry == nullptr) {
+        Clear();
+        if (vaultEmpty) {
+            emptyState_->SetContent(glShield, "Your secrets, encrypted",
+                                    "Store passwords, API keys, PINs and recovery codes. Everything is encrypted "
+                                    "with AES-256 on this device.");
+        } else {
+            emptyState_->SetContent(glKey, "Select an entry", "Choose an item from the list to see its details.");
+        }
+        return;
+    }
+
+    const QString subtitle = entry->Modified > 0 ? "Updated " + FormatDayCount(entry->Modified, true) : QString();
+    TColor colour = NoColor;
+    if (!HexToColor(FromUtf8(entry->Color), colour)) {
+        colour = NoColor;
+    }
+    header_->SetEntry(FromUtf8(entry->Title), FromUtf8(entry->Category), subtitle, IconFromId(FromUtf8(entry->Icon)),
+                      colour);
+    usernameCard_->SetValue(entry->Username);
+    // Every newly shown entry starts masked.
+    SetMasked();
+    passwordCard_->SetValue(entry->Password);
+    passwordCard_->update();
+    websiteCard_->SetValue(entry->Url);
+    notesCard_->SetValue(entry->Notes);
+}
+
+void TDetailsPane::ToggleReveal()
+{
+    passwordCard_->Revealed = !passwordCard_->Revealed;
+    showHideButton_->SetGlyph(passwordCard_->Revealed ? glEyeOff : glEye);
+    passwordCard_->update();
+}
+
+void TDetailsPane::Clear()
+{
+    header_->SetEntry(QString(), QString(), QString(), 0, NoColor);
+    for (TFieldCard* card : {usernameCard_, passwordCard_, websiteCard_, notesCard_}) {
+        card->SetValue("");
+    }
+    SetMasked();
+}
+
+void TDetailsPane::SetMasked()
+{
+    passwordCard_->Revealed = false;
+    showHideButton_->SetGlyph(glEye);
+}
+
+void TDetailsPane::resizeEvent(QResizeEvent* event)
+{
+    TSurface::resizeEvent(event);
+    const QRect area = rect();
+    emptyState_->setGeometry(area);
+    content_->setGeometry(
+        area.adjusted(Scale(SpacingLeft), Scale(SpacingTop), -Scale(SpacingRight), -Scale(SpacingBottom)));
+}
+
+bool TDetailsPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == headerBar_ && event->type() == QEvent::Resize) {
+        PlaceHeader();
+    }
+    return TSurface::eventFilter(watched, event);
+}
+
+void TDetailsPane::PlaceHeader()
+{
+    const int w = headerBar_->width();
+    const int deleteLeft = w - Scale(DeleteButtonWidth);
+    const int editLeft = deleteLeft - Scale(EditToDelete) - Scale(EditButtonWidth);
+    deleteButton_->setGeometry(deleteLeft, Scale(HeaderButtonSpacingV), Scale(DeleteButtonWidth),
+                               Scale(HeaderButtonHeight));
+    editButton_->setGeometry(editLeft, Scale(HeaderButtonSpacingV), Scale(EditButtonWidth), Scale(HeaderButtonHeight));
+    header_->setGeometry(0, 0, std::max(editLeft, 0), headerBar_->height());
+}

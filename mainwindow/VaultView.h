@@ -1,0 +1,82 @@
+// TVaultView: the open vault on screen. The sidebar (brand, navigation, theme, settings and lock
+// buttons), the list column (search box, add button, entry list), the details pane and the status
+// strip; browsing by category and live search. It shows the vault it is given and lets go of it
+// (and of every copy of its texts) when released.
+#pragma once
+
+#include "controls/Surface.h"
+
+#include <vector>
+
+class QKeyEvent;
+class TBrand;
+class TDetailsPane;
+class TEntryList;
+class TInputFrame;
+class TModernButton;
+class TNavList;
+class TToastBar;
+class TVault;
+class TVaultEntry;
+
+class TVaultView : public TSurface {
+    Q_OBJECT
+
+public:
+    explicit TVaultView(QWidget* parent);
+
+    // Shows the vault from the top: all items, no search, the first entry selected.
+    void Show(TVault& vault, const QString& fileName);
+    // Lets go of the vault: the lists and the details pane keep nothing of it.
+    void Release();
+    TVault* Vault() const { return vault_; }
+
+    // The navigation list: "All items", the categories with their counts, "Uncategorized". The
+    // selected row stays when it still exists.
+    void FillNavigation();
+    // Selects the category's row: the exact name, else the row the name was joined into.
+    void SelectCategory(const QString& name);
+    // Lists the entries of the selected row that match the search; keep (else the selected
+    // entry) stays selected when listed, else the first row is.
+    void RefreshList(const TVaultEntry* keep);
+    TVaultEntry* SelectedEntry() const;
+    // Shows the selected entry in the details pane.
+    void ShowDetails();
+    // Focuses the search box and selects its text.
+    void FocusSearch();
+
+    TBrand* Brand() const { return brand_; }
+    TNavList* NavList() const { return navList_; }
+    TModernButton* ThemeButton() const { return themeButton_; }
+    TModernButton* SettingsButton() const { return settingsButton_; }
+    TModernButton* LockButton() const { return lockButton_; }
+    TInputFrame* SearchBox() const { return searchBox_; }
+    TModernButton* AddButton() const { return addButton_; }
+    TEntryList* EntryList() const { return entryList_; }
+    TDetailsPane* Details() const { return details_; }
+    TToastBar* StatusStrip() const { return statusStrip_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildSidebar();
+    void BuildListColumn();
+    bool HandleSearchKey(const QKeyEvent& key);
+
+    TVault* vault_ = nullptr;
+    std::vector<TVaultEntry*> listed_;  // the entries of the last refresh; reused, it is large
+
+    TSurface* sidebar_ = nullptr;
+    TSurface* listColumn_ = nullptr;
+    TBrand* brand_ = nullptr;
+    TNavList* navList_ = nullptr;
+    TModernButton* themeButton_ = nullptr;
+    TModernButton* settingsButton_ = nullptr;
+    TModernButton* lockButton_ = nullptr;
+    TInputFrame* searchBox_ = nullptr;
+    TModernButton* addButton_ = nullptr;
+    TEntryList* entryList_ = nullptr;
+    TDetailsPane* details_ = nullptr;
+    TToastBar* statusStrip_ = nullptr;
+};
