@@ -1,8 +1,8 @@
 // VaultCrypto: Keyhollow's own cryptographic core.
 //
-// SHA-256 (FIPS 180-4), HMAC-SHA256 (RFC 2104), PBKDF2-HMAC-SHA256 (RFC 8018), the AES-256 forward
-// cipher (FIPS-197) and counter mode (SP 800-38A), the system random source, constant-time
-// comparison, wiping of secrets, the password generator and the start-up self-test.
+// SHA-256, SHA-1 and SHA-512 (FIPS 180-4), HMAC-SHA256 (RFC 2104), PBKDF2-HMAC-SHA256 (RFC 8018),
+// the AES-256 forward cipher (FIPS-197) and counter mode (SP 800-38A), the system random source,
+// constant-time comparison, wiping of secrets, the password generator and the start-up self-test.
 // No Qt and no outside cryptographic library: everything here is the program's own code.
 #pragma once
 
@@ -104,6 +104,41 @@ void SHA256Final(TSHA256Context& context, TSHA256Digest& digest) noexcept;
 TSHA256Digest SHA256OfBytes(std::span<const std::uint8_t> data) noexcept;
 TSHA256Digest SHA256OfString(std::string_view text) noexcept;
 TBytes DigestToBytes(const TSHA256Digest& digest);
+
+// SHA-1 and SHA-512
+// -----------------
+
+// Contexts of the same shape as TSHA256Context: plain values, Final pads, writes the digest and
+// overwrites the whole context with zeros; a length of zero or less does nothing. SHA-1 serves only
+// one-time codes (HMAC-SHA1 of RFC 4226 and RFC 6238), never anything that needs collision resistance.
+
+using TSHA1Digest = std::array<std::uint8_t, 20>;
+
+struct TSHA1Context {
+    std::uint32_t State[5];
+    std::uint8_t Buffer[64];
+    std::int32_t Count;  // bytes waiting in Buffer, 0 to 63 between calls
+    std::int64_t Total;  // message bytes fed so far
+};
+
+void SHA1Init(TSHA1Context& context) noexcept;
+void SHA1Update(TSHA1Context& context, const std::uint8_t* data, std::int64_t length) noexcept;
+void SHA1Final(TSHA1Context& context, TSHA1Digest& digest) noexcept;
+TSHA1Digest SHA1OfBytes(std::span<const std::uint8_t> data) noexcept;
+
+using TSHA512Digest = std::array<std::uint8_t, 64>;
+
+struct TSHA512Context {
+    std::uint64_t State[8];
+    std::uint8_t Buffer[128];
+    std::int32_t Count;  // bytes waiting in Buffer, 0 to 127 between calls
+    std::int64_t Total;  // message bytes fed so far
+};
+
+void SHA512Init(TSHA512Context& context) noexcept;
+void SHA512Update(TSHA512Context& context, const std::uint8_t* data, std::int64_t length) noexcept;
+void SHA512Final(TSHA512Context& context, TSHA512Digest& digest) noexcept;
+TSHA512Digest SHA512OfBytes(std::span<const std::uint8_t> data) noexcept;
 
 // HMAC-SHA256
 // -----------
