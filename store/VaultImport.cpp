@@ -1,27 +1,68 @@
 #include "VaultStore.h"
 
-#include "store/TextRules.h"
+#include "StoreText.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
-bool SameEntry(const TVaultEntry& a, const TVaultEntry& b)
+// Dates are written with 15 significant digits, so a date read back from a backup may differ
+// from the one still in memory in the last bits; two dates are the same when their written
+// forms are.
+bool SameWrittenDate(double a, double b) noexcept
 {
-    return SameAsciiNoCase(a.Title, b.Title) && a.Username == b.Username && a.Url == b.Url &&
-           ConstantTimeEqual(AsBytes(a.Password), AsBytes(b.Password));
+    char textA[32];
+    char textB[32];
+    const auto endA = std::to_chars(textA, textA + sizeof textA, a, std::chars_format::scientific, 14).ptr;
+    const auto endB = std::to_chars(textB, textB + sizeof textB, b, std::chars_format::scientific, 14).ptr;
+    return std::string_view(textA, static_cast<std::size_t>(endA - textA)) ==
+           std::string_view(textB, static_cast<std::size_t>(endB - textB));
 }
 
-bool AnySame(const std::vector<std::unique_ptr<TVaultEntry>>& entries, const TVaultEntry& entry)
+// Adds the items of `source` that `target` lacks (same password and date), then keeps the
+// newest MaxPasswordHistory, newest first; among equal dates the target's own items come first.
+void MergeHistory(std::vector<TPasswordHistoryItem>& target, const std::vector<TPasswordHistoryItem>& source)
 {
-    return std::any_of(entries.begin(), entries.end(), [&](const auto& own) { return SameEntry(*own, entry); });
+    bool added = false;
+    for (const TPasswordHistoryItem& item : source) {
+        const bool known = std::any_of(target.begin(), target.end(), [&item](const TPasswordHistoryItem& own) {
+            return SameWrittenDate(own.Until, item.Until) &&
+                   ConstantTimeEqual(AsBytes(own.Password), AsBytes(item.Password));
+        });
+        if (!known) {
+            target.push_back(item);
+            added = true;
+        }
+    }
+    if (!added) {
+        return;
+    }
+    std::stable_sort(target.begin(), target.end(),
+                     [](const TPasswordHistoryItem& a, const TPasswordHistoryItem& b) { return a.Until > b.Until; });
+    while (target.size() > MaxPasswordHistory) {
+        WipeString(target.back().Password);
+        target.pop_back();
+    }
 }
 
 }  // namespace
 
 bool TVault::ContainsSame(const TVaultEntry& entry) const
 {
-    return AnySame(Entries_, entry);
+    return IndexOfSame(entry) >= 0;
+}
+
+std::int32_t TVault::IndexOfSame(const TVaultEntry& entry) const
+{
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        const TVaultEntry& own = *Entries_[static_cast<std::size_t>(i)];
+        if (SameAsciiNoCase(own.Title, entry.Title) && own.Username == entry.Username && own.Url == entry.Url &&
+            ConstantTimeEqual(AsBytes(own.Password), AsBytes(entry.Password))) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& added, std::int32_t& skipped)
@@ -36,25 +77,24 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
         (replaceAll ? added : skipped) = Count();
         return;
     }
-    // All or nothing: the copies are made first, and only steps that cannot fail change the
-    // vault, so an import that fails half-way (out of memory) leaves it as it was.
-    std::vector<std::unique_ptr<TVaultEntry>> copies;
-    copies.reserve(source.Entries_.size());
-    std::int32_t duplicates = 0;
-    for (const auto& sourceEntry : source.Entries_) {
-        if (!replaceAll && (ContainsSame(*sourceEntry) || AnySame(copies, *sourceEntry))) {
-            ++duplicates;
-            continue;
-        }
-        copies.push_back(std::make_unique<TVaultEntry>(*sourceEntry));
-    }
-    Entries_.reserve((replaceAll ? 0 : Entries_.size()) + copies.size());
     if (replaceAll) {
         ClearEntries();
     }
-    for (auto& copy : copies) {
-        Entries_.push_back(std::move(copy));  // capacity reserved: cannot throw
+    for (const auto& sourceEntry : source.Entries_) {
+        if (!replaceAll) {
+            if (const std::int32_t index = IndexOfSame(*sourceEntry); index >= 0) {
+                TVaultEntry& same = Entries(index);
+                MergeHistory(same.History, sourceEntry->History);
+                if (same.Otp.empty()) {
+                    same.Otp = sourceEntry->Otp;
+                }
+                ++skipped;
+                continue;
+            }
+        }
+        auto copy = std::make_unique<TVaultEntry>();
+        copy->Assign(*sourceEntry);
+        AddEntry(std::move(copy));
+        ++added;
     }
-    added = std::int32_t(copies.size());
-    skipped = duplicates;
 }
