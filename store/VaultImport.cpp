@@ -1,5 +1,6 @@
 #include "VaultStore.h"
 
+#include "DuplicateIndex.h"
 #include "StoreText.h"
 
 bool TVault::ContainsSame(const TVaultEntry& entry) const
@@ -25,11 +26,19 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
         (replaceAll ? added : skipped) = Count();
         return;
     }
+    // A merge looks each source entry up among this vault's entries, including those it added
+    // before: the same answers as ContainsSame, in time linear in both vaults.
+    TDuplicateIndex present;
     if (replaceAll) {
         ClearEntries();
+    } else {
+        present.Reserve(Entries_.size() + source.Entries_.size());
+        for (const auto& own : Entries_) {
+            present.Insert(*own);
+        }
     }
     for (const auto& sourceEntry : source.Entries_) {
-        if (!replaceAll && ContainsSame(*sourceEntry)) {
+        if (!replaceAll && !present.Insert(*sourceEntry)) {
             ++skipped;
             continue;
         }
