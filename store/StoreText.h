@@ -1,4 +1,5 @@
-// Small text helpers private to the store. The comparisons fold ASCII letters only: every other
+// Small text helpers of the store, shared with the units above it that have no user interface
+// (interchange). The comparisons fold ASCII letters only: every other
 // byte, including the bytes of non-ASCII letters, compares by its value.
 #pragma once
 
