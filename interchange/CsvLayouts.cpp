@@ -162,7 +162,8 @@ std::unique_ptr<TVaultEntry> EntryOf(const TRowValues& values, double importTime
         return nullptr;
     }
     auto entry = std::make_unique<TVaultEntry>();
-    entry->Title = !title.empty() ? title : !HostOf(url).empty() ? HostOf(url) : username;
+    const std::string_view host = TrimControlAndSpace(HostOf(url));
+    entry->Title = !title.empty() ? title : !host.empty() ? host : username;
     entry->Username = username;
     entry->Password = values.Password;
     entry->Url = url;

@@ -125,20 +125,22 @@ TEST(CsvExport, AFailureLeavesNoFileBehind)
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
-TEST(CsvExport, AFolderThatCannotBeWrittenKeepsTheTargetAsItWas)
+TEST(CsvExport, WhenTheRenameFailsTheTargetStaysAndTheNewFileIsRemoved)
 {
     TTempFolder folder;
     TVault vault;
     FillVault(vault);
-    const std::string kept = folder.File("kept.csv");
-    WriteFileText(kept, "kept");
-    ::chmod(folder.Path().c_str(), 0500);
-    if (::access(folder.Path().c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "running with the right to write anywhere";
+    // A folder by the target's name cannot be replaced by a file.
+    const std::string target = folder.File("export.csv");
+    std::filesystem::create_directory(target);
+    WriteFileText(target + "/inside.txt", "kept");
+    EXPECT_THROW(ExportCsvFile(vault, target), EFileError);
+    EXPECT_EQ(ReadFileText(target + "/inside.txt"), "kept");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(folder.Path())) {
+        ++files;
     }
-    EXPECT_THROW(ExportCsvFile(vault, kept), EFileError);
-    ::chmod(folder.Path().c_str(), 0700);
-    EXPECT_EQ(ReadFileText(kept), "kept");
+    EXPECT_EQ(files, 1u);
 }
 
 }  // namespace

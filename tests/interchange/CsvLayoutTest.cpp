@@ -181,12 +181,17 @@ TEST(EntriesFromLayout, TheTitleFallsBackToTheHostThenTheUsername)
     const TCsvTable table = ReadCsv("name,url,username,password\n"
                                     ",https://[2001:db8::1]:8443/x,u,p\n"
                                     ",mail.example/login,u,p\n"
-                                    ",,only-user,p\n");
+                                    ",,only-user,p\n"
+                                    ",https://\x01\x02/x,u,p\n"
+                                    ",https://\x01mail.example/x,u,p\n");
     const TEntryList entries = EntriesFromLayout(table, TCsvLayout::clChrome, ImportTime);
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(Text(entries[0]->Title), "[2001:db8::1]");
     EXPECT_EQ(Text(entries[1]->Title), "mail.example");
     EXPECT_EQ(Text(entries[2]->Title), "only-user");
+    // Titles are trimmed like every other title: a host of control characters is no host.
+    EXPECT_EQ(Text(entries[3]->Title), "u");
+    EXPECT_EQ(Text(entries[4]->Title), "mail.example");
 }
 
 TEST(KeepOneTimeCode, GoesOnALineOfItsOwnAfterTheNotes)
