@@ -15,35 +15,7 @@ EFileError::EFileError(const std::string& action, const std::string& path, int e
 {
 }
 
-namespace {
-
-// Owns one open descriptor and closes it on every path out.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~TFileDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-
-    int Get() const noexcept { return fd_; }
-    // Closes now and reports close's own error (a delayed write error shows up here).
-    int Close() noexcept
-    {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0)
+int OpenRetrying(const char* path, int flags, mode_t mode)
 {
     int fd;
     do {
@@ -52,7 +24,6 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0)
     return fd;
 }
 
-// 0 on success, else the errno of the failing write.
 int WriteAll(int fd, std::span<const std::uint8_t> bytes)
 {
     std::size_t done = 0;
@@ -69,7 +40,19 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes)
     return 0;
 }
 
-}  // namespace
+int TFileDescriptor::Close() noexcept
+{
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+}
+
+TFileDescriptor::~TFileDescriptor()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
 
 TBytes ReadWholeFile(const std::string& path)
 {
@@ -126,6 +109,37 @@ void WriteFileFlushed(const std::string& path, std::span<const std::uint8_t> byt
         ::unlink(path.c_str());
         throw EFileError("write", path, error);
     }
+}
+
+void WritePrivateFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const std::string temporary = path + "." + BytesToHex(RandomBytes(6)) + ".tmp";
+    TFileDescriptor file(OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+    if (file.Get() < 0) {
+        throw EFileError("create", temporary, errno);
+    }
+    // The mode asked for at creation is narrowed by the umask; set it exactly.
+    int error = ::fchmod(file.Get(), 0600) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = WriteAll(file.Get(), bytes);
+    }
+    if (error == 0 && ::fsync(file.Get()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = file.Close();
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        if (file.Get() >= 0) {
+            file.Close();
+        }
+        ::unlink(temporary.c_str());
+        throw EFileError("write", path, error);
+    }
+    SyncFolder(FolderOf(path));
 }
 
 void SyncFolder(const std::string& folder)

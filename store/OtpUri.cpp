@@ -1,6 +1,6 @@
 #include "OtpUri.h"
 
-#include "StoreText.h"
+#include "store/TextRules.h"
 
 namespace {
 

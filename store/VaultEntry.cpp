@@ -1,6 +1,6 @@
 #include "VaultStore.h"
 
-#include "StoreText.h"
+#include "store/TextRules.h"
 
 void TVaultEntry::Assign(const TVaultEntry& source)
 {

@@ -1,6 +1,7 @@
 #include "VaultStore.h"
 
-#include "StoreText.h"
+#include "DuplicateIndex.h"
+#include "store/TextRules.h"
 
 #include <algorithm>
 #include <charconv>
@@ -77,24 +78,66 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
         (replaceAll ? added : skipped) = Count();
         return;
     }
-    if (replaceAll) {
-        ClearEntries();
+
+    // All or nothing: everything that can fail (copies, merged histories, the index, room in the
+    // list) is prepared first; only steps that cannot fail then change the vault, so an import
+    // that fails half-way (out of memory) leaves it as it was.
+    //
+    // A merge looks each source entry up among this vault's entries and those it adds before it:
+    // the same answers as ContainsSame, in time linear in both vaults. A duplicate of an entry of
+    // this vault still brings its password history, and its one-time code where this one has none.
+    struct TUpdate {
+        TVaultEntry* Target;
+        std::vector<TPasswordHistoryItem> History;
+        TSecretString Otp;
+    };
+    const std::int32_t ownCount = Count();
+    TDuplicateIndex present;
+    std::vector<std::unique_ptr<TVaultEntry>> copies;
+    std::vector<TUpdate> updates;
+    copies.reserve(source.Entries_.size());
+    std::int32_t duplicates = 0;
+    if (!replaceAll) {
+        present.Reserve(Entries_.size() + source.Entries_.size());
+        for (std::int32_t i = 0; i < ownCount; ++i) {
+            present.Insert(*Entries_[std::size_t(i)], i);
+        }
     }
     for (const auto& sourceEntry : source.Entries_) {
         if (!replaceAll) {
-            if (const std::int32_t index = IndexOfSame(*sourceEntry); index >= 0) {
-                TVaultEntry& same = Entries(index);
-                MergeHistory(same.History, sourceEntry->History);
-                if (same.Otp.empty()) {
-                    same.Otp = sourceEntry->Otp;
+            std::int32_t position = -1;
+            if (present.Find(*sourceEntry, position)) {
+                ++duplicates;
+                TVaultEntry& same = position < ownCount ? *Entries_[std::size_t(position)]
+                                                        : *copies[std::size_t(position - ownCount)];
+                if (position >= ownCount) {
+                    MergeHistory(same.History, sourceEntry->History);  // a copy of ours: no roll-back needed
+                    if (same.Otp.empty()) {
+                        same.Otp = sourceEntry->Otp;
+                    }
+                } else if (!sourceEntry->History.empty() || (same.Otp.empty() && !sourceEntry->Otp.empty())) {
+                    TUpdate update{&same, same.History, same.Otp.empty() ? sourceEntry->Otp : same.Otp};
+                    MergeHistory(update.History, sourceEntry->History);
+                    updates.push_back(std::move(update));
                 }
-                ++skipped;
                 continue;
             }
+            present.Insert(*sourceEntry, ownCount + std::int32_t(copies.size()));
         }
-        auto copy = std::make_unique<TVaultEntry>();
-        copy->Assign(*sourceEntry);
-        AddEntry(std::move(copy));
-        ++added;
+        copies.push_back(std::make_unique<TVaultEntry>(*sourceEntry));
     }
+    Entries_.reserve((replaceAll ? 0 : Entries_.size()) + copies.size());
+
+    for (TUpdate& update : updates) {
+        update.Target->History.swap(update.History);
+        update.Target->Otp.swap(update.Otp);
+    }
+    if (replaceAll) {
+        ClearEntries();
+    }
+    for (auto& copy : copies) {
+        Entries_.push_back(std::move(copy));  // capacity reserved: cannot throw
+    }
+    added = std::int32_t(copies.size());
+    skipped = duplicates;
 }

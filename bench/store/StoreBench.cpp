@@ -237,3 +237,68 @@ BENCHMARK(BM_BuildFileImage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContentToJson)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadContentJson)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Backup merge
+// ------------
+
+namespace {
+
+// Merging a backup of n entries into a vault of n: every entry new, or every entry already there.
+// Duplicates are looked up by hashing, so the time grows with n, not with n squared.
+void MergeBench(benchmark::State& state, bool duplicates)
+{
+    const int entries = static_cast<int>(state.range(0));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kh-store-bench-merge-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    TVault target;
+    target.SetNewKeyIterations(MinIterations);
+    target.CreateNew((folder / "target.khw").string(), BenchPassword);
+    TVault backup;
+    std::vector<std::unique_ptr<TVaultEntry>> own;
+    std::mt19937 random(12345);
+    for (int i = 0; i < entries; ++i) {
+        own.push_back(RealisticEntry(random, i));
+        auto entry = std::make_unique<TVaultEntry>();
+        entry->Assign(duplicates ? *own.back() : *RealisticEntry(random, entries + i));
+        backup.AddEntry(std::move(entry));
+    }
+    const auto restore = [&] {
+        target.ClearEntries();
+        for (const auto& entry : own) {
+            auto copy = std::make_unique<TVaultEntry>();
+            copy->Assign(*entry);
+            target.AddEntry(std::move(copy));
+        }
+    };
+    restore();
+    std::int32_t added = 0;
+    std::int32_t skipped = 0;
+    for (auto _ : state) {
+        target.ImportFrom(backup, false, added, skipped);
+        state.PauseTiming();
+        restore();
+        state.ResumeTiming();
+    }
+    state.counters["added"] = added;
+    state.counters["skipped"] = skipped;
+    state.SetComplexityN(entries);
+    target.Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+void BM_MergeBackupAllNew(benchmark::State& state)
+{
+    MergeBench(state, false);
+}
+
+void BM_MergeBackupAllDuplicates(benchmark::State& state)
+{
+    MergeBench(state, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MergeBackupAllNew)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MergeBackupAllDuplicates)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
