@@ -2,7 +2,8 @@
 //
 // SHA-256, SHA-1 and SHA-512 (FIPS 180-4), HMAC-SHA256 (RFC 2104), PBKDF2-HMAC-SHA256 (RFC 8018),
 // the AES-256 forward cipher (FIPS-197) and counter mode (SP 800-38A), the system random source,
-// constant-time comparison, wiping of secrets, the password generator and the start-up self-test.
+// constant-time comparison, wiping of secrets, the password generator and the start-up self-test;
+// for one-time codes HMAC-SHA1 and HMAC-SHA512, HOTP (RFC 4226), TOTP (RFC 6238) and Base32 (RFC 4648).
 // No Qt and no outside cryptographic library: everything here is the program's own code.
 #pragma once
 
@@ -149,6 +150,56 @@ void HMACSHA256Prepare(std::span<const std::uint8_t> key, TSHA256Context& inner,
 // `message` and leaves `outer` untouched for reuse.
 void HMACSHA256Finish(TSHA256Context& message, const TSHA256Context& outer, TSHA256Digest& tag) noexcept;
 TSHA256Digest HMACSHA256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message) noexcept;
+
+// HMAC over SHA-1 and SHA-512, and over a hash chosen at run time
+// ----------------------------------------------------------------
+
+enum class THashAlgorithm { haSHA1, haSHA256, haSHA512 };
+
+TSHA1Digest HMACSHA1(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message) noexcept;
+TSHA512Digest HMACSHA512(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message) noexcept;
+// The whole tag: 20, 32 or 64 bytes.
+TBytes HMACWith(THashAlgorithm algorithm, std::span<const std::uint8_t> key, std::span<const std::uint8_t> message);
+
+// One-time codes: HOTP (RFC 4226) and TOTP (RFC 6238)
+// ---------------------------------------------------
+
+inline constexpr std::int32_t MinOneTimeCodeDigits = 6;
+inline constexpr std::int32_t MaxOneTimeCodeDigits = 8;
+
+// The 31-bit number that dynamic truncation (RFC 4226 section 5.3) takes from the HMAC of the
+// counter (8 bytes, big-endian); the offset comes from the last byte of the tag.
+std::uint32_t HOTPTruncatedValue(THashAlgorithm algorithm, std::span<const std::uint8_t> key, std::uint64_t counter);
+// The code: that number modulo 10^digits as exactly `digits` decimal digits, leading zeros kept.
+// Raises std::invalid_argument for digits outside 6 to 8. The key is used as it is, of any length.
+TSecretString HOTP(THashAlgorithm algorithm, std::span<const std::uint8_t> key, std::uint64_t counter,
+                   std::int32_t digits);
+// The time step of a Unix time (seconds since 1970-01-01 UTC, T0 = 0): unixTime div period.
+// Raises std::invalid_argument for a period of 0 or less or a time before 1970.
+std::uint64_t TOTPCounter(std::int64_t unixTime, std::int32_t period);
+// HOTP of TOTPCounter(unixTime, period).
+TSecretString TOTP(THashAlgorithm algorithm, std::span<const std::uint8_t> key, std::int64_t unixTime,
+                   std::int32_t period, std::int32_t digits);
+// Seconds until the next time step, 1 to period; the same checks as TOTPCounter.
+std::int32_t TOTPSecondsLeft(std::int64_t unixTime, std::int32_t period);
+
+// Base32 (RFC 4648 section 6)
+// ---------------------------
+
+// A text that is not Base32; the message is written for the user and names no character of it.
+class EBase32Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Decodes letters of either case and the digits 2 to 7. Spaces, tabs and line breaks anywhere are
+// ignored; "=" padding is optional, but when present it must stand at the end and fill the last
+// group exactly to 8 characters. A length that leaves a partial byte (1, 3 or 6 characters in the
+// last group) is refused; the unused low bits of the last character are not checked. Raises
+// EBase32Error.
+TBytes Base32Decode(std::string_view text);
+// The canonical form: upper case, padded with "=" to a multiple of 8 characters.
+TSecretString Base32Encode(std::span<const std::uint8_t> bytes);
 
 // PBKDF2-HMAC-SHA256
 // ------------------

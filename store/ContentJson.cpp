@@ -8,7 +8,10 @@
 // - a \u escape of a lone surrogate reads as U+FFFD;
 // - a number outside the range of a double reads as 0;
 // - a byte order mark before the document is ignored;
-// - containers nested deeper than MaxNestingDepth make the document unreadable.
+// - containers nested deeper than MaxNestingDepth make the document unreadable;
+// - an entry's "history" follows the same rules inside: an element that is not an object is
+//   skipped, an item's "password" that is not a string reads as empty, an "until" that is not a
+//   number as 0.
 #include "VaultStore.h"
 
 #include <charconv>
@@ -110,7 +113,11 @@ TSecretString TVault::ContentToJson() const
     std::size_t estimate = 32;
     for (const auto& entry : Entries_) {
         estimate += 140 + entry->Title.size() + entry->Username.size() + entry->Password.size() + entry->Url.size() +
-                    entry->Category.size() + entry->Notes.size() + entry->Icon.size() + entry->Color.size();
+                    entry->Category.size() + entry->Notes.size() + entry->Icon.size() + entry->Color.size() +
+                    entry->Otp.size();
+        for (const TPasswordHistoryItem& item : entry->History) {
+            estimate += 56 + item.Password.size();
+        }
     }
     TSecretString out;
     out.reserve(estimate + estimate / 16);
@@ -142,6 +149,25 @@ TSecretString TVault::ContentToJson() const
         out.append(",\"modified\":");
         char number[32];
         out.append(number, FormatModified(entry->Modified, number));
+        // Keys added after the first format follow "modified", each omitted when empty, so that
+        // readers that know only the keys above (and ignore the others) still read every entry.
+        if (!entry->History.empty()) {
+            out.append(",\"history\":[");
+            bool firstItem = true;
+            for (const TPasswordHistoryItem& item : entry->History) {
+                out.append(firstItem ? "{\"password\":" : ",{\"password\":");
+                firstItem = false;
+                AppendJsonString(out, item.Password);
+                out.append(",\"until\":");
+                out.append(number, FormatModified(item.Until, number));
+                out.push_back('}');
+            }
+            out.push_back(']');
+        }
+        if (!entry->Otp.empty()) {
+            out.append(",\"otp\":");
+            AppendJsonString(out, entry->Otp);
+        }
         out.push_back('}');
     }
     out.append("]}");
@@ -307,6 +333,8 @@ private:
             return &entry.Icon;
         if (key == "color")
             return &entry.Color;
+        if (key == "otp")
+            return &entry.Otp;
         return nullptr;
     }
 
@@ -326,14 +354,63 @@ private:
                     continue;
                 }
             } else if (key == "modified") {
-                entry.Modified = 0;
-                if (Peek() == '-' || (Peek() >= '0' && Peek() <= '9')) {
-                    entry.Modified = ReadNumber();
+                entry.Modified = ReadNumberOrZero();
+                continue;
+            } else if (key == "history") {
+                for (TPasswordHistoryItem& item : entry.History) {
+                    WipeString(item.Password);
+                }
+                entry.History.clear();
+                if (Peek() == '[') {
+                    ReadHistory(entry.History);
                     continue;
                 }
             }
             SkipValue();
         } while (NextItem('}'));
+    }
+
+    // A JSON number, or 0 after skipping a value of any other type.
+    double ReadNumberOrZero()
+    {
+        if (Peek() == '-' || (Peek() >= '0' && Peek() <= '9')) {
+            return ReadNumber();
+        }
+        SkipValue();
+        return 0;
+    }
+
+    // "history": every object element is an item ("password" a string, else empty; "until" a
+    // number, else 0; the last duplicate key wins); other elements are skipped.
+    void ReadHistory(std::vector<TPasswordHistoryItem>& history)
+    {
+        if (!OpenContainer('[', ']')) {
+            return;
+        }
+        do {
+            if (Peek() != '{') {
+                SkipValue();
+                continue;
+            }
+            TPasswordHistoryItem& item = history.emplace_back();
+            if (!OpenContainer('{', '}')) {
+                continue;
+            }
+            do {
+                const std::string_view key = ReadKey();
+                if (key == "password") {
+                    WipeString(item.Password);
+                    if (Peek() == '"') {
+                        ReadString(item.Password);
+                        continue;
+                    }
+                } else if (key == "until") {
+                    item.Until = ReadNumberOrZero();
+                    continue;
+                }
+                SkipValue();
+            } while (NextItem('}'));
+        } while (NextItem(']'));
     }
 
     void SkipValue()

@@ -1,5 +1,7 @@
 #include "VaultStore.h"
 
+#include "StoreText.h"
+
 void TVaultEntry::Assign(const TVaultEntry& source)
 {
     if (&source == this) {
@@ -14,6 +16,11 @@ void TVaultEntry::Assign(const TVaultEntry& source)
     Icon = source.Icon;
     Color = source.Color;
     Modified = source.Modified;
+    for (TPasswordHistoryItem& item : History) {
+        WipeString(item.Password);
+    }
+    History = source.History;
+    Otp = source.Otp;
 }
 
 void TVaultEntry::Wipe() noexcept
@@ -24,4 +31,23 @@ void TVaultEntry::Wipe() noexcept
     WipeString(Url);
     WipeString(Category);
     WipeString(Notes);
+    for (TPasswordHistoryItem& item : History) {
+        WipeString(item.Password);
+    }
+    History.clear();
+    History.shrink_to_fit();
+    WipeString(Otp);
+}
+
+bool RecordPasswordChange(TVaultEntry& entry, std::string_view previousPassword, double until)
+{
+    if (previousPassword.empty() || ConstantTimeEqual(AsBytes(previousPassword), AsBytes(entry.Password))) {
+        return false;
+    }
+    entry.History.insert(entry.History.begin(), TPasswordHistoryItem(previousPassword, until));
+    while (entry.History.size() > MaxPasswordHistory) {
+        WipeString(entry.History.back().Password);
+        entry.History.pop_back();
+    }
+    return true;
 }

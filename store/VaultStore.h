@@ -83,6 +83,23 @@ void DeriveKeys(std::string_view password, std::span<const std::uint8_t> salt, s
 // Entries
 // -------
 
+// A password an entry had before, and when it stopped being current.
+struct TPasswordHistoryItem {
+    TSecretString Password;
+    double Until = 0;  // same form as TVaultEntry::Modified
+
+    TPasswordHistoryItem() = default;
+    TPasswordHistoryItem(std::string_view password, double until) : Password(password), Until(until) {}
+    TPasswordHistoryItem(const TPasswordHistoryItem&) = default;
+    TPasswordHistoryItem& operator=(const TPasswordHistoryItem&) = default;
+    // Zeroes the text's whole storage, also a short text held inside the object (which a vector
+    // releases without zeroing). Copy only, no move: a moved-from short text would leave its bytes.
+    ~TPasswordHistoryItem() { SecureZero(Password.data(), Password.capacity()); }
+};
+
+// The most passwords an entry's history keeps; the oldest falls off.
+inline constexpr std::size_t MaxPasswordHistory = 10;
+
 // One stored secret. Texts are UTF-8 and stored exactly as supplied.
 class TVaultEntry {
 public:
@@ -95,6 +112,8 @@ public:
     TSecretString Icon;   // empty: chosen automatically
     TSecretString Color;  // "#rrggbb"; empty: chosen automatically
     double Modified = 0;  // days since 1899-12-30, local time, time of day as the fraction; 0: not set
+    std::vector<TPasswordHistoryItem> History;  // earlier passwords, newest first
+    TSecretString Otp;                          // an otpauth://totp/ URI; empty: none
 
     TVaultEntry() = default;
     TVaultEntry(const TVaultEntry&) = default;
@@ -102,11 +121,19 @@ public:
     // Wipes as well: short texts live inside the object, where the zeroing allocator cannot reach.
     ~TVaultEntry() { Wipe(); }
 
-    // Copies all nine fields.
+    // Copies all fields.
     void Assign(const TVaultEntry& source);
-    // Wipes Title, Username, Password, Url, Category and Notes; Icon, Color and Modified stay.
+    // Wipes Title, Username, Password, Url, Category, Notes, every History password (then empties
+    // History) and Otp; Icon, Color and Modified stay.
     void Wipe() noexcept;
 };
+
+// Records that `entry`'s password, formerly `previousPassword`, changed at `until` (the form of
+// Modified): the previous password goes first in History and the oldest beyond
+// MaxPasswordHistory is wiped and dropped. Does nothing when the password did not change or the
+// previous one was empty. Call it after the new password is in `entry`. Returns true when
+// something was recorded.
+bool RecordPasswordChange(TVaultEntry& entry, std::string_view previousPassword, double until);
 
 // The steps of Save and BackupTo, reported to TVault's write-step hook after each one is complete.
 enum class TWriteStep {
@@ -168,6 +195,9 @@ public:
     void ChangePassword(std::string_view newPassword);
 
     // Copies the source's entries (merging: skipping those ContainsSame finds; or replacing all).
+    // When merging finds an entry the same, the source's password history joins that entry's
+    // (the union by password and date, newest first, at most MaxPasswordHistory) and the
+    // source's one-time code fills an empty Otp.
     void ImportFrom(const TVault& source, bool replaceAll, std::int32_t& added, std::int32_t& skipped);
     // True when an entry has the same title (ASCII letters without regard to case) and the same
     // username, password and url byte for byte.
@@ -201,6 +231,8 @@ public:
 
 private:
     void ReportWriteStep(TWriteStep step) const;
+    // The position of the first entry ContainsSame finds, or -1.
+    std::int32_t IndexOfSame(const TVaultEntry& entry) const;
 
     std::vector<std::unique_ptr<TVaultEntry>> Entries_;
     std::string FileName_;

@@ -1,6 +1,7 @@
 // The content document: the exact text written, and the reader's grammar and tolerance.
 #include "StoreTestSupport.h"
 
+#include <cstdio>
 #include <locale>
 #include <vector>
 
@@ -313,6 +314,129 @@ TEST(LoadContentJson, FailureLeavesNoEntries)
     vault.AddEntry(MakeEntry("old"));
     EXPECT_EQ(Load(vault, R"({"entries":[{"title":"new"}]})"), "");
     EXPECT_EQ(Titles(vault), "new");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContentToJson, WritesHistoryThenOtpAfterModifiedAndOmitsThemWhenEmpty)
+{
+    TVault vault;
+    auto both = MakeEntry("T", "U", "new", "W", "C", "N");
+    both->Color = "#010203";
+    both->Modified = 2.5;
+    both->History = {{"older \"one\"", 2.25}, {"oldest", 1}};
+    both->Otp = "otpauth://totp/Site:me?secret=JBSWY3DPEHPK3PXP&issuer=Site";
+    vault.AddEntry(std::move(both));
+    auto otpOnly = MakeEntry("O");
+    otpOnly->Otp = "otpauth://totp/x?secret=AAAA";
+    vault.AddEntry(std::move(otpOnly));
+    auto historyOnly = MakeEntry("H");
+    historyOnly->History = {{"", 0}};
+    vault.AddEntry(std::move(historyOnly));
+    vault.AddEntry(MakeEntry("plain"));
+
+    EXPECT_EQ(Json(vault),
+              R"({"format":1,"entries":[)"
+              R"({"title":"T","username":"U","password":"new","url":"W","category":"C","notes":"N",)"
+              R"("color":"#010203","modified":2.50000000000000E+000,)"
+              R"("history":[{"password":"older \"one\"","until":2.25000000000000E+000},)"
+              R"({"password":"oldest","until":1.00000000000000E+000}],)"
+              R"("otp":"otpauth://totp/Site:me?secret=JBSWY3DPEHPK3PXP&issuer=Site"},)"
+              R"({"title":"O","username":"","password":"","url":"","category":"","notes":"",)"
+              R"("modified":0.00000000000000E+000,"otp":"otpauth://totp/x?secret=AAAA"},)"
+              R"({"title":"H","username":"","password":"","url":"","category":"","notes":"",)"
+              R"("modified":0.00000000000000E+000,"history":[{"password":"","until":0.00000000000000E+000}]},)"
+              R"({"title":"plain","username":"","password":"","url":"","category":"","notes":"",)"
+              R"("modified":0.00000000000000E+000}]})");
+}
+
+TEST(ContentJson, HistoryAndOtpRoundTrip)
+{
+    TVault vault;
+    auto entry = MakeEntry("Bank", "anna", "current");
+    entry->Modified = 46000.75;
+    for (int i = 0; i < 10; ++i) {
+        entry->History.emplace_back("p\xC3\xA4ss \\ \"" + std::to_string(i) + "\"\n\x01", 46000.5 - i);
+    }
+    entry->History.emplace_back("a password longer than the sixteen bytes of a short text", 45999.123456789);
+    entry->Otp = "otpauth://totp/Bank%20AG:anna?secret=JBSWY3DPEHPK3PXP&issuer=Bank%20AG&digits=8";
+    vault.AddEntry(std::move(entry));
+    vault.AddEntry(MakeEntry("none"));
+    const TSecretString json = vault.ContentToJson();
+
+    TVault loaded;
+    loaded.LoadContentJson(json);
+    ASSERT_EQ(loaded.Count(), 2);
+    const TVaultEntry& back = loaded.Entries(0);
+    const TVaultEntry& original = vault.Entries(0);
+    ASSERT_EQ(back.History.size(), original.History.size());  // the reader keeps what it finds
+    for (std::size_t i = 0; i < back.History.size(); ++i) {
+        EXPECT_TRUE(back.History[i].Password == original.History[i].Password) << i;
+        EXPECT_DOUBLE_EQ(back.History[i].Until, original.History[i].Until) << i;
+    }
+    EXPECT_TRUE(back.Otp == original.Otp);
+    EXPECT_TRUE(loaded.Entries(1).History.empty());
+    EXPECT_TRUE(loaded.Entries(1).Otp.empty());
+    EXPECT_EQ(Text(loaded.ContentToJson()), Text(json));
+}
+
+TEST(LoadContentJson, HistoryAndOtpFollowTheTolerantRules)
+{
+    struct TCase {
+        const char* members;  // inside the entry object
+        const char* history;  // "password@until" items joined by "|"
+        const char* otp;
+    };
+    const TCase cases[] = {
+        {R"("history":[{"password":"a","until":2},{"password":"b","until":1}])", "a@2|b@1", ""},
+        {R"("history":"not an array")", "", ""},
+        {R"("history":{"password":"a"})", "", ""},
+        {R"("history":null,"otp":null)", "", ""},
+        {R"("history":[1,"s",null,[{"password":"nested"}],{"password":"kept"}])", "kept@0", ""},
+        {R"("history":[{},{"password":5,"until":"2"},{"until":3}])", "@0|@0|@3", ""},
+        {R"("history":[{"password":"a","password":"b","until":1,"until":-2.5e0,"extra":[1]}])", "b@-2.5", ""},
+        {R"("history":[{"password":"first"}],"history":[{"password":"last"}])", "last@0", ""},
+        {R"("history":[{"password":"first"}],"history":7)", "", ""},
+        {R"("otp":"otpauth://totp/a?secret=AAAA")", "", "otpauth://totp/a?secret=AAAA"},
+        {R"("otp":"first","otp":["not text"])", "", ""},
+        {R"("otp":"\u006ftp")", "", "otp"},
+        // Before the first-format keys, too: order does not matter to the reader.
+        {R"("otp":"o","history":[{"until":1,"password":"p"}],"title":"t")", "p@1", "o"},
+    };
+    for (const TCase& c : cases) {
+        TVault vault;
+        const std::string document = std::string(R"({"entries":[{)") + c.members + "}]}";
+        ASSERT_EQ(Load(vault, document), "") << document;
+        ASSERT_EQ(vault.Count(), 1) << document;
+        std::string history;
+        for (const TPasswordHistoryItem& item : vault.Entries(0).History) {
+            char until[32];
+            std::snprintf(until, sizeof until, "%g", item.Until);
+            history += (history.empty() ? "" : "|") + Text(item.Password) + "@" + until;
+        }
+        EXPECT_EQ(history, c.history) << document;
+        EXPECT_EQ(Text(vault.Entries(0).Otp), c.otp) << document;
+    }
+}
+
+TEST(LoadContentJson, BrokenHistoryMakesTheDocumentUnreadable)
+{
+    for (const char* members : {R"("history":[{"password":"a",}])", R"("history":[{"password":"a"})",
+                                R"("history":[{"until":1e}])", R"("history":[{"password" "a"}])"}) {
+        TVault vault;
+        const std::string document = std::string(R"({"entries":[{)") + members + "}]}";
+        EXPECT_EQ(Load(vault, document), Unreadable) << document;
+    }
+    // History items are the fifth level: root, entries, entry, history, item.
+    TVault vault;
+    EXPECT_EQ(
+        Load(vault, R"({"entries":[{"history":[{"password":)" + std::string(59, '[') + std::string(59, ']') + "}]}]}"),
+        "");
+    EXPECT_EQ(
+        Load(vault, R"({"entries":[{"history":[{"password":)" + std::string(60, '[') + std::string(60, ']') + "}]}]}"),
+        Unreadable);
 }
 
 }  // namespace

@@ -144,3 +144,129 @@ TEST(Vault, CloseWipesEntriesKeysAndSaltButKeepsFileNameAndIterations)
 }
 
 }  // namespace
+
+namespace {
+
+// The passwords of the entry's history, newest first, joined by "|", and their dates.
+std::string HistoryPasswords(const TVaultEntry& entry)
+{
+    std::string result;
+    for (const TPasswordHistoryItem& item : entry.History) {
+        result += (result.empty() ? "" : "|") + Text(item.Password);
+    }
+    return result;
+}
+
+std::vector<double> HistoryDates(const TVaultEntry& entry)
+{
+    std::vector<double> dates;
+    for (const TPasswordHistoryItem& item : entry.History) {
+        dates.push_back(item.Until);
+    }
+    return dates;
+}
+
+TEST(VaultEntry, AssignCopiesHistoryAndOneTimeCode)
+{
+    TVaultEntry source;
+    source.Password = "now";
+    source.History = {{"before", 45001.5}, {"long ago, a password longer than a short text", 45000.25}};
+    source.Otp = "otpauth://totp/Bank?secret=JBSWY3DPEHPK3PXP";
+
+    TVaultEntry copy;
+    copy.History = {{"stale", 1}, {"stale 2", 2}, {"stale 3", 3}};
+    copy.Otp = "otpauth://totp/old?secret=AAAA";
+    copy.Assign(source);
+    EXPECT_EQ(HistoryPasswords(copy), "before|long ago, a password longer than a short text");
+    EXPECT_EQ(HistoryDates(copy), (std::vector<double>{45001.5, 45000.25}));
+    EXPECT_TRUE(copy.Otp == source.Otp);
+
+    source.History.clear();
+    source.Otp.clear();
+    copy.Assign(source);
+    EXPECT_TRUE(copy.History.empty());
+    EXPECT_TRUE(copy.Otp.empty());
+}
+
+TEST(VaultEntry, WipeClearsHistoryAndOneTimeCode)
+{
+    TVaultEntry entry;
+    entry.History = {{"old", 1}, {"older", 0.5}};
+    entry.Otp = "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP";
+    entry.Modified = 3;
+    entry.Wipe();
+    EXPECT_TRUE(entry.History.empty());
+    EXPECT_TRUE(entry.Otp.empty());
+    EXPECT_EQ(entry.Modified, 3);
+}
+
+// The entry dialog's part of a save: the new values go into the entry, then the change is recorded
+// with the save's time.
+struct TSave {
+    const char* Password;
+    const char* Username;
+    double When;
+};
+
+TEST(RecordPasswordChange, TableOfSaves)
+{
+    struct TCase {
+        const char* name;
+        const char* initialPassword;
+        std::vector<TSave> saves;
+        const char* expectedHistory;
+        std::vector<double> expectedDates;
+    };
+    const TCase cases[] = {
+        {"password changed", "one", {{"two", "u", 10}}, "one", {10}},
+        {"other field changed", "one", {{"one", "someone else", 10}}, "", {}},
+        {"changed twice, newest first", "one", {{"two", "u", 10}, {"three", "u", 20}}, "two|one", {20, 10}},
+        {"changed, then only the username", "one", {{"two", "u", 10}, {"two", "v", 20}}, "one", {10}},
+        {"back to an earlier password", "one", {{"two", "u", 10}, {"one", "u", 20}}, "two|one", {20, 10}},
+        {"first password set: nothing earlier to keep", "", {{"first", "u", 10}}, "", {}},
+        {"password cleared", "one", {{"", "u", 10}}, "one", {10}},
+        {"only a letter's case changed", "secret", {{"Secret", "u", 10}}, "secret", {10}},
+        {"eleven changes keep the newest ten",
+         "p0",
+         {{"p1", "u", 1},
+          {"p2", "u", 2},
+          {"p3", "u", 3},
+          {"p4", "u", 4},
+          {"p5", "u", 5},
+          {"p6", "u", 6},
+          {"p7", "u", 7},
+          {"p8", "u", 8},
+          {"p9", "u", 9},
+          {"p10", "u", 10},
+          {"p11", "u", 11}},
+         "p10|p9|p8|p7|p6|p5|p4|p3|p2|p1",
+         {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}},
+    };
+    for (const TCase& c : cases) {
+        TVaultEntry entry;
+        entry.Password = c.initialPassword;
+        entry.Username = "u";
+        for (const TSave& save : c.saves) {
+            const TSecretString previous = entry.Password;
+            entry.Password = save.Password;
+            entry.Username = save.Username;
+            entry.Modified = save.When;
+            RecordPasswordChange(entry, previous, save.When);
+        }
+        EXPECT_EQ(HistoryPasswords(entry), c.expectedHistory) << c.name;
+        EXPECT_EQ(HistoryDates(entry), c.expectedDates) << c.name;
+        EXPECT_LE(entry.History.size(), MaxPasswordHistory) << c.name;
+    }
+}
+
+TEST(RecordPasswordChange, ReportsWhetherItRecorded)
+{
+    TVaultEntry entry;
+    entry.Password = "new";
+    EXPECT_TRUE(RecordPasswordChange(entry, "old", 1));
+    EXPECT_FALSE(RecordPasswordChange(entry, "new", 2));
+    EXPECT_FALSE(RecordPasswordChange(entry, "", 3));
+    EXPECT_EQ(HistoryPasswords(entry), "old");
+}
+
+}  // namespace

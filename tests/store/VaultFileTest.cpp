@@ -1,4 +1,5 @@
 // The vault file: header checks, authentication, unlocking, the fixed format and file errors.
+#include "FirstFormatReader.h"
 #include "StoreTestSupport.h"
 
 #include <cstring>
@@ -414,6 +415,127 @@ TEST(VaultFile, RealIterationCountForNewVaults)
     reopened.Open(file, "slow but real");
     EXPECT_EQ(reopened.Iterations(), 600000u);
     EXPECT_TRUE(reopened.CheckPassword("slow but real"));
+}
+
+}  // namespace
+
+namespace {
+
+// A vault whose entries use the keys added after the first format, in every combination.
+void FillNewKeysVault(TVault& vault)
+{
+    auto bank = MakeEntry("Bank", "anna@example.com", "Tr0ub4dor&3-horse!", "https://bank.example/login", "Money",
+                          "PIN in the safe\nsecond line");
+    bank->Icon = "bank";
+    bank->Color = "#2f80ed";
+    bank->Modified = 45678.5;
+    bank->History = {{"previous \"password\" with \\ and \xC3\xA4", 45678.25}, {"first", 45000}};
+    bank->Otp = "otpauth://totp/Bank:anna?secret=JBSWY3DPEHPK3PXP&issuer=Bank&algorithm=SHA256&digits=8";
+    vault.AddEntry(std::move(bank));
+    auto otpOnly = MakeEntry("Mail", "me", "pw", "", "", "");
+    otpOnly->Otp = "otpauth://totp/Mail?secret=GEZDGNBVGY3TQOJQ";
+    vault.AddEntry(std::move(otpOnly));
+    auto historyOnly = MakeEntry("Wi-Fi", "", "12345678901234567890", "", "Home", "");
+    historyOnly->Modified = 46000.123456789012;
+    historyOnly->History = {{"password", 45999.5}};
+    vault.AddEntry(std::move(historyOnly));
+    vault.AddEntry(MakeEntry("Plain", "u", "p"));
+}
+
+// A reader that knows only the first format's keys opens a file written with the newer keys and
+// reads every entry intact: the file is decrypted here by the format's layout, and the document is
+// read by FirstFormat::ReadEntries, not by the store's reader.
+TEST(VaultFile, ReaderOfTheFirstFormatReadsEveryEntryOfAVaultWithNewerKeys)
+{
+    TTempFolder folder;
+    const std::string file = folder.File("newer.khw");
+    TVault vault;
+    CreateTestVault(vault, file, "pw");
+    FillNewKeysVault(vault);
+    vault.Save();
+
+    const TBytes image = ToBytes(ReadFileText(file));
+    ASSERT_GT(image.size(), 73u);
+    EXPECT_EQ(image[4], 1) << "the file version stays 1";
+    const TSHA256Digest tag = HMACSHA256(vault.MacKey(), std::span(image).first(image.size() - 32));
+    ASSERT_EQ(BytesToHex(tag), BytesToHex(std::span(image).last(32)));
+    TBytes content(image.begin() + 41, image.end() - 32);
+    AES256CTR(vault.EncKey(), std::span(image).subspan(25, 16), content);
+    const std::string document = ToText(content);
+    EXPECT_TRUE(document.starts_with(R"({"format":1,"entries":[)")) << "\"format\" stays 1";
+
+    std::vector<FirstFormat::TEntry> entries;
+    ASSERT_NO_THROW(entries = FirstFormat::ReadEntries(document));
+    ASSERT_EQ(static_cast<std::int32_t>(entries.size()), vault.Count());
+    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+        const TVaultEntry& written = vault.Entries(i);
+        const FirstFormat::TEntry& read = entries[static_cast<std::size_t>(i)];
+        EXPECT_EQ(read.Title, Text(written.Title));
+        EXPECT_EQ(read.Username, Text(written.Username));
+        EXPECT_TRUE(read.Password == Text(written.Password)) << i;
+        EXPECT_EQ(read.Url, Text(written.Url));
+        EXPECT_EQ(read.Category, Text(written.Category));
+        EXPECT_EQ(read.Notes, Text(written.Notes));
+        EXPECT_EQ(read.Icon, Text(written.Icon));
+        EXPECT_EQ(read.Color, Text(written.Color));
+        EXPECT_DOUBLE_EQ(read.Modified, written.Modified);
+    }
+}
+
+// The first-format reader is itself checked: it reads the checked-in first-format fixture the way
+// the store does, so that a wrong reader cannot make the test above pass.
+TEST(VaultFile, ReaderOfTheFirstFormatAgreesWithTheStoreOnTheFixture)
+{
+    TVault vault;
+    FillFixtureVault(vault);
+    const std::vector<FirstFormat::TEntry> entries = FirstFormat::ReadEntries(Text(vault.ContentToJson()));
+    ASSERT_EQ(static_cast<std::int32_t>(entries.size()), vault.Count());
+    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+        EXPECT_EQ(entries[static_cast<std::size_t>(i)].Notes, Text(vault.Entries(i).Notes));
+        EXPECT_EQ(entries[static_cast<std::size_t>(i)].Title, Text(vault.Entries(i).Title));
+    }
+    EXPECT_THROW(FirstFormat::ReadEntries(R"({"entries":[{"title":"x",}]})"), std::runtime_error);
+}
+
+// A second checked-in file with the newer keys, written once by DISABLED_WriteNewKeysFixture: any
+// later change that stops reading them (or moves them) makes it fail.
+std::string NewKeysFixtureFile()
+{
+    return std::string(KEYHOLLOW_STORE_FIXTURES) + "/fixture-v1-history-otp.khw";
+}
+
+TEST(VaultFile, DISABLED_WriteNewKeysFixture)
+{
+    TVault vault;
+    CreateTestVault(vault, NewKeysFixtureFile(), FixturePassword);
+    FillNewKeysVault(vault);
+    vault.Save();
+    std::filesystem::remove(NewKeysFixtureFile() + ".bak");
+}
+
+TEST(VaultFile, CheckedInFixtureWithHistoryAndOtpOpens)
+{
+    TTempFolder folder;
+    const std::string copy = folder.File("fixture.khw");
+    std::filesystem::copy_file(NewKeysFixtureFile(), copy);
+    TVault vault;
+    vault.Open(copy, FixturePassword);
+
+    TVault expected;
+    FillNewKeysVault(expected);
+    ASSERT_EQ(vault.Count(), expected.Count());
+    for (std::int32_t i = 0; i < expected.Count(); ++i) {
+        const TVaultEntry& a = vault.Entries(i);
+        const TVaultEntry& b = expected.Entries(i);
+        EXPECT_EQ(Text(a.Title), Text(b.Title));
+        EXPECT_TRUE(a.Password == b.Password) << i;
+        EXPECT_TRUE(a.Otp == b.Otp) << i;
+        ASSERT_EQ(a.History.size(), b.History.size()) << i;
+        for (std::size_t h = 0; h < a.History.size(); ++h) {
+            EXPECT_TRUE(a.History[h].Password == b.History[h].Password) << i << " " << h;
+            EXPECT_EQ(a.History[h].Until, b.History[h].Until) << i << " " << h;
+        }
+    }
 }
 
 }  // namespace

@@ -122,3 +122,121 @@ TEST(ImportFrom, ClosedVaultRefusesBeforeTouchingAnything)
 }
 
 }  // namespace
+
+namespace {
+
+std::string HistoryOf(const TVaultEntry& entry)
+{
+    std::string result;
+    for (const TPasswordHistoryItem& item : entry.History) {
+        result +=
+            (result.empty() ? "" : "|") + Text(item.Password) + "@" + std::to_string(static_cast<int>(item.Until));
+    }
+    return result;
+}
+
+TEST(ImportFrom, AddedEntriesCarryHistoryAndOtp)
+{
+    for (const bool replaceAll : {false, true}) {
+        TOpenVault target;
+        TVault backup;
+        auto entry = MakeEntry("Bank", "anna", "now");
+        entry->History = {{"before", 2}, {"long before", 1}};
+        entry->Otp = "otpauth://totp/Bank?secret=JBSWY3DPEHPK3PXP";
+        backup.AddEntry(std::move(entry));
+        std::int32_t added = 0;
+        std::int32_t skipped = 0;
+        target.Vault.ImportFrom(backup, replaceAll, added, skipped);
+        ASSERT_EQ(added, 1);
+        EXPECT_EQ(HistoryOf(target.Vault.Entries(0)), "before@2|long before@1");
+        EXPECT_EQ(Text(target.Vault.Entries(0).Otp), "otpauth://totp/Bank?secret=JBSWY3DPEHPK3PXP");
+    }
+}
+
+// A merge that finds an entry the same joins the two histories: the union by password and date,
+// newest first, at most ten.
+TEST(ImportFrom, MergeJoinsTheHistoriesOfTheSameEntry)
+{
+    struct TCase {
+        const char* name;
+        std::vector<TPasswordHistoryItem> own;
+        std::vector<TPasswordHistoryItem> imported;
+        const char* expected;
+    };
+    const auto items = [](int from, int to) {  // "p<n>"@n for n from `from` down to `to`
+        std::vector<TPasswordHistoryItem> list;
+        for (int n = from; n >= to; --n) {
+            list.emplace_back("p" + std::to_string(n), n);
+        }
+        return list;
+    };
+    const TCase cases[] = {
+        {"same history", {{"a", 2}, {"b", 1}}, {{"a", 2}, {"b", 1}}, "a@2|b@1"},
+        {"imported only", {}, {{"a", 2}}, "a@2"},
+        {"own only", {{"a", 2}}, {}, "a@2"},
+        {"interleaved by date", {{"c", 5}, {"a", 1}}, {{"d", 7}, {"b", 3}}, "d@7|c@5|b@3|a@1"},
+        {"same password, other date: both", {{"a", 2}}, {{"a", 4}}, "a@4|a@2"},
+        {"same date, other password: both, own first", {{"a", 2}}, {{"b", 2}}, "a@2|b@2"},
+        {"union of more than ten keeps the newest ten", items(20, 14), items(16, 8),
+         "p20@20|p19@19|p18@18|p17@17|p16@16|p15@15|p14@14|p13@13|p12@12|p11@11"},
+    };
+    for (const TCase& c : cases) {
+        TOpenVault target;
+        auto own = MakeEntry("Mail", "me", "current", "https://mail.example");
+        own->History = c.own;
+        target.Vault.AddEntry(std::move(own));
+        TVault backup;
+        auto imported = MakeEntry("MAIL", "me", "current", "https://mail.example");
+        imported->History = c.imported;
+        backup.AddEntry(std::move(imported));
+
+        std::int32_t added = -1;
+        std::int32_t skipped = -1;
+        target.Vault.ImportFrom(backup, false, added, skipped);
+        EXPECT_EQ(added, 0) << c.name;
+        EXPECT_EQ(skipped, 1) << c.name;
+        ASSERT_EQ(target.Vault.Count(), 1) << c.name;
+        EXPECT_EQ(HistoryOf(target.Vault.Entries(0)), c.expected) << c.name;
+    }
+}
+
+// Dates travel through the file with 15 significant digits: an item read back from a backup is the
+// same as the one still in memory.
+TEST(ImportFrom, MergeKnowsAnItemWhoseDateWentThroughABackup)
+{
+    TOpenVault target;
+    auto own = MakeEntry("Mail", "me", "current");
+    own->History = {{"old", 46000.123456789012}};
+    target.Vault.AddEntry(std::move(own));
+    TVault backup;
+    backup.LoadContentJson(target.Vault.ContentToJson());
+    ASSERT_NE(backup.Entries(0).History[0].Until, 46000.123456789012);
+
+    std::int32_t added = 0;
+    std::int32_t skipped = 0;
+    target.Vault.ImportFrom(backup, false, added, skipped);
+    EXPECT_EQ(target.Vault.Entries(0).History.size(), 1u);
+}
+
+TEST(ImportFrom, MergeFillsAnEmptyOtpAndKeepsAnExistingOne)
+{
+    TOpenVault target;
+    target.Vault.AddEntry(MakeEntry("NoCode", "u", "p"));
+    auto withCode = MakeEntry("HasCode", "u", "p");
+    withCode->Otp = "otpauth://totp/own?secret=AAAA";
+    target.Vault.AddEntry(std::move(withCode));
+    TVault backup;
+    for (const char* title : {"NoCode", "HasCode"}) {
+        auto entry = MakeEntry(title, "u", "p");
+        entry->Otp = "otpauth://totp/imported?secret=BBBB";
+        backup.AddEntry(std::move(entry));
+    }
+    std::int32_t added = 0;
+    std::int32_t skipped = 0;
+    target.Vault.ImportFrom(backup, false, added, skipped);
+    EXPECT_EQ(skipped, 2);
+    EXPECT_EQ(Text(target.Vault.Entries(0).Otp), "otpauth://totp/imported?secret=BBBB");
+    EXPECT_EQ(Text(target.Vault.Entries(1).Otp), "otpauth://totp/own?secret=AAAA");
+}
+
+}  // namespace
