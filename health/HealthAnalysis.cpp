@@ -141,6 +141,17 @@ THealthReport Analyze(std::int32_t count, const TEntryAt& entryAt, double now, T
 
 double PasswordChangedOn(const TVaultEntry& entry) noexcept
 {
+    // Each history item's date is when its password stopped being current, so the newest one is
+    // when the current password was set. Newest first by contract; the maximum does not rely on it.
+    double newest = 0;
+    for (const TPasswordHistoryItem& item : entry.History) {
+        if (IsKnownDayCount(item.Until)) {
+            newest = std::max(newest, item.Until);
+        }
+    }
+    if (newest > 0) {
+        return newest;
+    }
     return IsKnownDayCount(entry.Modified) ? entry.Modified : 0;
 }
 

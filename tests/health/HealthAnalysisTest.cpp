@@ -15,6 +15,7 @@ struct TEntryCase {
     std::string Password;
     double Modified;
     std::vector<std::string> Labels;
+    std::vector<double> HistoryDates = {};  // newest first
 };
 
 TVaultEntry EntryOf(const TEntryCase& c)
@@ -23,6 +24,9 @@ TVaultEntry EntryOf(const TEntryCase& c)
     entry.Title = c.Title;
     entry.Password = c.Password;
     entry.Modified = c.Modified;
+    for (std::size_t i = 0; i < c.HistoryDates.size(); ++i) {
+        entry.History.emplace_back("earlier password " + std::to_string(i), c.HistoryDates[i]);
+    }
     return entry;
 }
 
@@ -45,6 +49,16 @@ const std::vector<TEntryCase>& UsualVault()
         {"reused 2", "N8#kq2!Lm@v7Zp", DayCountOf(2025, 1, 2), {"Reused in 3"}},
         {"reused 3", "N8#kq2!Lm@v7Zp", LastWeek, {"Reused in 3"}},
         {"old by date", "hV4$wQ9!rT2#pL6z", DayCountOf(2023, 5, 1), {"Changed 2 years ago"}},
+        // Edited last week (say, its notes), but the password was last replaced long ago.
+        {"old by history",
+         "Bm5*sD8#fG1!hJ4q",
+         LastWeek,
+         {"Changed 3 years ago"},
+         {DayCountOf(2022, 3, 1), DayCountOf(2021, 1, 1)}},
+        // Its date is old, but its history says the password was replaced recently.
+        {"recent by history", "Xc2^vN6&bM9*zA3w", DayCountOf(2020, 1, 1), {}, {DayCountOf(2025, 2, 1)}},
+        // A history item without a date gives way to Modified.
+        {"history without a date", "Qw4!eR7@tY1#uI5o", DayCountOf(2023, 1, 1), {"Changed 2 years ago"}, {0.0}},
         {"a year and a month", "Zq8!mR3$tY6&uP1x", DayCountOf(2024, 5, 14), {"Changed 1 year ago"}},
         {"eleven months", "Kd7@nB2%cX5^eW9s", DayCountOf(2024, 7, 1), {}},
         {"date not set", "Gf3&jH8*kL2(mN7q", 0, {}},
@@ -70,8 +84,9 @@ TEST(HealthAnalysis, FindsWeakReusedAndOldPasswords)
         EXPECT_EQ(health.HasFinding(), !table[i].Labels.empty() && !health.NoPassword) << table[i].Title;
         EXPECT_FALSE(health.Breached) << table[i].Title;
     }
-    // weak; reused x3; old by date; a year and a month; the two "1234" entries.
-    EXPECT_EQ(report.WithFindings, 8);
+    // weak; reused x3; old by date; old by history; history without a date; a year and a month;
+    // the two "1234" entries.
+    EXPECT_EQ(report.WithFindings, 10);
     EXPECT_EQ(report.WithoutPassword, 1);
     EXPECT_FALSE(report.BreachesChecked);
     EXPECT_TRUE(report.BreachError.empty());
@@ -105,10 +120,14 @@ TEST(HealthAnalysis, KeepsTheDetailsBehindTheLabels)
     EXPECT_EQ(old.ChangedOn, DayCountOf(2023, 5, 1));
     EXPECT_EQ(old.MonthsSinceChange, 25);
     EXPECT_TRUE(old.Old);
-    const TEntryHealth& elevenMonths = report.Entries[7];
+    const TEntryHealth& oldByHistory = report.Entries[6];
+    EXPECT_EQ(oldByHistory.ChangedOn, DayCountOf(2022, 3, 1));
+    EXPECT_EQ(report.Entries[7].ChangedOn, DayCountOf(2025, 2, 1));
+    EXPECT_EQ(report.Entries[8].ChangedOn, DayCountOf(2023, 1, 1));
+    const TEntryHealth& elevenMonths = report.Entries[10];
     EXPECT_EQ(elevenMonths.MonthsSinceChange, 11);
     EXPECT_FALSE(elevenMonths.Old);
-    EXPECT_EQ(report.Entries[8].ChangedOn, 0.0);
+    EXPECT_EQ(report.Entries[11].ChangedOn, 0.0);
 }
 
 TEST(HealthAnalysis, TheVaultAndAListOfEntriesGiveTheSameReport)
@@ -135,6 +154,86 @@ TEST(HealthAnalysis, TheClockDecidesWhatIsOld)
     EXPECT_TRUE(AnalyzePasswordHealth(entries, DayCountOf(2025, 3, 1) + 0.01).Entries[0].Old);
     EXPECT_EQ(HealthLabels(AnalyzePasswordHealth(entries, DayCountOf(2027, 4, 1)).Entries[0]),
               std::vector<std::string>{"Changed 3 years ago"});
+}
+
+// A list holding the weak password, the reused one and the strong one, among random hashes.
+std::string WriteBreachList(const TTempFolder& folder)
+{
+    std::vector<THashLine> lines = RandomLines(5000, 11);
+    lines.push_back({HashOf("abc123"), 4500});
+    lines.push_back({HashOf("N8#kq2!Lm@v7Zp"), 2});
+    lines.push_back({HashOf("Tr0ub4dor&3xYz!q"), 7});
+    SortByHash(lines);
+    const std::string path = folder.File("breached.txt");
+    WriteHashFile(path, lines);
+    return path;
+}
+
+TEST(HealthAnalysis, MarksPasswordsFoundInTheBreachedList)
+{
+    TTempFolder folder;
+    TBreachList list(WriteBreachList(folder));
+    const std::vector<TEntryCase>& table = UsualVault();
+    const THealthReport report = AnalyzePasswordHealth(EntriesOf(table), Now, &list);
+    EXPECT_TRUE(report.BreachesChecked);
+    EXPECT_TRUE(report.BreachError.empty());
+
+    const std::map<std::string, std::vector<std::string>> breached = {
+        {"weak", {"Weak", "Breached"}},
+        {"strong", {"Breached"}},
+        {"reused 1", {"Reused in 3", "Breached"}},
+        {"reused 2", {"Reused in 3", "Breached"}},
+        {"reused 3", {"Reused in 3", "Breached"}},
+    };
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto found = breached.find(table[i].Title);
+        const TEntryHealth& health = report.Entries[i];
+        EXPECT_EQ(HealthLabels(health), found != breached.end() ? found->second : table[i].Labels) << table[i].Title;
+        EXPECT_EQ(health.Breached, found != breached.end()) << table[i].Title;
+    }
+    EXPECT_EQ(report.Entries[0].BreachCount, 4500);
+    EXPECT_EQ(report.Entries[1].BreachCount, 7);
+    EXPECT_EQ(report.Entries[3].BreachCount, 2);
+    // The strong entry joins those with a finding.
+    EXPECT_EQ(report.WithFindings, 11);
+}
+
+TEST(HealthAnalysis, LooksUpEachDistinctPasswordOnce)
+{
+    TTempFolder folder;
+    TBreachList list(WriteBreachList(folder));
+    std::vector<TVaultEntry> entries(50);
+    for (TVaultEntry& entry : entries) {
+        entry.Password = "N8#kq2!Lm@v7Zp";
+    }
+    const std::int64_t before = list.BlocksRead();
+    const THealthReport report = AnalyzePasswordHealth(entries, Now, &list);
+    EXPECT_TRUE(report.Entries[49].Breached);
+    EXPECT_EQ(list.BlocksRead() - before, list.LastLookupBlocks());
+}
+
+TEST(HealthAnalysis, AListThatFailsLeavesTheOtherFindings)
+{
+    TTempFolder folder;
+    const std::string path = WriteBreachList(folder);
+    TBreachList list(path);
+    // The file is overwritten in place after it was chosen.
+    const auto size = std::size_t(list.FileSize());
+    {
+        std::FILE* file = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        const std::string junk(size, 'x');
+        ASSERT_EQ(std::fwrite(junk.data(), 1, junk.size(), file), junk.size());
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    const std::vector<TEntryCase>& table = UsualVault();
+    const THealthReport report = AnalyzePasswordHealth(EntriesOf(table), Now, &list);
+    EXPECT_FALSE(report.BreachesChecked);
+    EXPECT_NE(report.BreachError.find("is not in the expected form"), std::string::npos) << report.BreachError;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(HealthLabels(report.Entries[i]), table[i].Labels) << table[i].Title;
+    }
+    EXPECT_EQ(report.WithFindings, 10);
 }
 
 // Many entries drawn from a small pool, including passwords one byte apart, a NUL inside and
