@@ -2,13 +2,12 @@
 //
 // Reuse is found without ever ordering or comparing the passwords themselves: each password is
 // reduced to an HMAC-SHA256 under a key drawn for this one analysis, the digests sit in wiped
-// memory, and only the positions are sorted by digest. The key and the digests are gone when the
-// analysis returns.
+// memory, and only the digests (by their first bytes and position) are sorted. The key, the
+// digests and the sort keys are wiped before the analysis returns.
 #include "PasswordHealth.h"
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace {
 
@@ -46,6 +45,19 @@ public:
 private:
     TSHA256Context inner_{};
     TSHA256Context outer_{};
+};
+
+// A digest's first bytes (in machine order; only equality and a fixed order matter) and its slot.
+struct TSortKey {
+    std::uint64_t Prefix;
+    std::int32_t Slot;
+};
+
+// Zeroes a buffer when the scope ends.
+struct TWipeOnExit {
+    void* Data;
+    std::size_t Size;
+    ~TWipeOnExit() { SecureZero(Data, Size); }
 };
 
 // Looks up each group's password once and marks the group. On a failing list, clears every mark
@@ -106,14 +118,29 @@ THealthReport Analyze(std::int32_t count, const TEntryAt& entryAt, double now, T
         entryOf.push_back(i);
     }
 
-    // Equal passwords have equal digests: sort the slots by digest and walk the runs.
+    // Equal passwords have equal digests: sort the slots by digest and walk the runs. The sort
+    // moves compact keys (the digest's first eight bytes and the slot) rather than chasing every
+    // digest through an index; the keys are wiped like the digests.
     const std::uint8_t* base = digests.data();
     auto digestOf = [base](std::int32_t slot) { return base + std::size_t(slot) * DigestLength; };
     std::vector<std::int32_t> order(entryOf.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&digestOf](std::int32_t a, std::int32_t b) {
-        return std::memcmp(digestOf(a), digestOf(b), DigestLength) < 0;
-    });
+    {
+        std::vector<TSortKey> keys(entryOf.size());
+        const TWipeOnExit wipeKeys{keys.data(), keys.size() * sizeof(TSortKey)};
+        for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+            std::memcpy(&keys[slot].Prefix, digestOf(std::int32_t(slot)), sizeof keys[slot].Prefix);
+            keys[slot].Slot = std::int32_t(slot);
+        }
+        std::sort(keys.begin(), keys.end(), [&digestOf](const TSortKey& a, const TSortKey& b) {
+            if (a.Prefix != b.Prefix) {
+                return a.Prefix < b.Prefix;
+            }
+            return std::memcmp(digestOf(a.Slot), digestOf(b.Slot), DigestLength) < 0;
+        });
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            order[k] = keys[k].Slot;
+        }
+    }
     std::vector<std::int32_t> groupEnds;  // end of each run of equal digests in `order`
     for (std::size_t start = 0; start < order.size();) {
         std::size_t end = start + 1;
