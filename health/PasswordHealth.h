@@ -40,7 +40,8 @@ std::string_view StrengthLabel(int score);
 // program passes this.
 double LocalDayCountNow();
 
-// The day count of midnight at the start of a date (proleptic Gregorian calendar).
+// The day count of midnight at the start of a date (proleptic Gregorian calendar; month 1 to 12,
+// day 1 to 31).
 double DayCountOf(std::int32_t year, std::int32_t month, std::int32_t day) noexcept;
 
 // True when `days` is a day count the calendar routines below accept.
