@@ -1,0 +1,119 @@
+// No secret in what other processes can read of the tool: its command line and its environment
+// (/proc/<pid>/cmdline and /proc/<pid>/environ, what `ps` shows), read while it runs with the
+// master password already in its memory.
+#include "CliTestSupport.h"
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ProcFile(pid_t pid, const char* name)
+{
+    return ReadFileText("/proc/" + std::to_string(pid) + "/" + name);
+}
+
+// The state letter of /proc/<pid>/stat: 'S' while the process sleeps, such as in a read.
+char ProcessState(pid_t pid)
+{
+    const std::string stat = ProcFile(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// Waits until `ready` holds, for up to a minute (the sanitizer builds are slow).
+template <typename F>
+bool WaitFor(F ready)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+using TSecrets = TCliFixture;
+
+TEST_F(TSecrets, NoPasswordInTheCommandLineOrEnvironmentOfTheRunningTool)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 3);
+    std::vector<std::string> argStrings = {KEYHOLLOW_CLI_BINARY, "--vault", vaultFile_, "--password-fd", "3", "passwd"};
+    std::vector<std::string> envStrings = {"HOME=" + folder_.Path().string(), "LANG=C.UTF-8"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+        envStrings.push_back(std::string("ASAN_OPTIONS=") + asan);
+    }
+    std::vector<char*> argv;
+    for (std::string& text : argStrings) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : envStrings) {
+        envp.push_back(text.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, KEYHOLLOW_CLI_BINARY, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    const int passwordPipe = fds[1];
+
+    const auto blockedOnTheEmptyPipe = [&] {
+        int unread = -1;
+        return ::ioctl(passwordPipe, FIONREAD, &unread) == 0 && unread == 0 && ProcessState(pid) == 'S' &&
+               ProcFile(pid, "cmdline").find("passwd") != std::string::npos;
+    };
+    const auto expectNoSecret = [&](const char* moment) {
+        for (const char* file : {"cmdline", "environ"}) {
+            const std::string text = ProcFile(pid, file);
+            EXPECT_FALSE(text.empty()) << moment << " " << file;
+            EXPECT_EQ(text.find(MasterPassword), std::string::npos) << moment << " " << file;
+            EXPECT_EQ(text.find("the new master password"), std::string::npos) << moment << " " << file;
+        }
+    };
+
+    // Waiting for the master password.
+    ASSERT_TRUE(WaitFor(blockedOnTheEmptyPipe));
+    expectNoSecret("before the password");
+
+    // The vault is open and the tool waits for the new password: the master password is in its
+    // memory by now.
+    const std::string line = std::string(MasterPassword) + "\n";
+    ASSERT_EQ(::write(passwordPipe, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ASSERT_TRUE(WaitFor([&] {
+        // Two looks a little apart, so that the key derivation between the two reads is over.
+        if (!blockedOnTheEmptyPipe()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return blockedOnTheEmptyPipe();
+    }));
+    expectNoSecret("with the vault open");
+
+    // A new password that is too short ends the run without a save.
+    ASSERT_EQ(::write(passwordPipe, "short\n", 6), 6);
+    ::close(passwordPipe);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
