@@ -237,3 +237,32 @@ TEST_F(TReadCommands, HealthListsWeakAndReusedPasswords)
 }
 
 }  // namespace
+
+namespace {
+
+// The man page and the completion file name every command and carry the project's version.
+TEST(CliConventions, ManPageAndCompletionKnowEveryCommand)
+{
+    const std::string manPage = ReadFileText(KEYHOLLOW_SOURCE_DIR "/cli/keyhollow-cli.1");
+    const std::string completion = ReadFileText(KEYHOLLOW_SOURCE_DIR "/cli/keyhollow-cli.bash");
+    ASSERT_FALSE(manPage.empty());
+    ASSERT_FALSE(completion.empty());
+    EXPECT_NE(manPage.find(std::string("\"Keyhollow ") + KEYHOLLOW_VERSION + "\""), std::string::npos);
+    for (const char* command : {"ls", "show", "add", "edit", "rm", "generate", "totp", "categories", "backup", "passwd",
+                                "import", "export", "health"}) {
+        const bool described = manPage.find(std::string("\n.B ") + command) != std::string::npos ||
+                               manPage.find(std::string("\n.BI ") + command) != std::string::npos ||
+                               manPage.find(std::string("\n.BR ") + command) != std::string::npos;
+        EXPECT_TRUE(described) << command;
+        const std::size_t list = completion.find("local commands=\"");
+        ASSERT_NE(list, std::string::npos);
+        const std::string commands =
+            " " + completion.substr(list + 16, completion.find('"', list + 16) - list - 16) + " ";
+        EXPECT_NE(commands.find(std::string(" ") + command + " "), std::string::npos) << command;
+    }
+    for (const char* code : {".B 0\n", ".B 1\n", ".B 2\n", ".B 3\n", ".B 4\n", ".B 5\n"}) {
+        EXPECT_NE(manPage.find(code), std::string::npos) << code;
+    }
+}
+
+}  // namespace
