@@ -7,10 +7,13 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +117,83 @@ TEST_F(TSecrets, NoPasswordInTheCommandLineOrEnvironmentOfTheRunningTool)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads what the terminal shows until `part` appears or the tool closes it.
+bool ReadUntil(int master, std::string& seen, const std::string& part)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen.find(part) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        pollfd fd{master, POLLIN, 0};
+        if (::poll(&fd, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[1024];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            return seen.find(part) != std::string::npos;  // EIO: the tool has closed the terminal
+        }
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+bool EchoIsOn(int master)
+{
+    termios settings{};
+    return ::tcgetattr(master, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+}
+
+// On a terminal: the prompt goes to the terminal, the typing is not echoed, echo comes back
+// afterwards, and the list has a bold header.
+TEST_F(TSecrets, TerminalPromptWithoutEcho)
+{
+    std::vector<std::string> argStrings = {KEYHOLLOW_CLI_BINARY, "--vault", vaultFile_, "ls", "Git"};
+    std::vector<std::string> envStrings = {"HOME=" + folder_.Path().string(), "LANG=C.UTF-8", "TERM=xterm"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+        envStrings.push_back(std::string("ASAN_OPTIONS=") + asan);
+    }
+    std::vector<char*> argv;
+    for (std::string& text : argStrings) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : envStrings) {
+        envp.push_back(text.data());
+    }
+    envp.push_back(nullptr);
+
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execve(KEYHOLLOW_CLI_BINARY, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ASSERT_TRUE(EchoIsOn(master));
+    std::string seen;
+    ASSERT_TRUE(ReadUntil(master, seen, "Master password for " + vaultFile_ + ": ")) << seen;
+    ASSERT_TRUE(WaitFor([&] { return !EchoIsOn(master); }));
+    const std::string line = std::string(MasterPassword) + "\n";
+    ASSERT_EQ(::write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ReadUntil(master, seen, "GitLab");
+    ReadUntil(master, seen, "\x04");  // everything up to the end
+    EXPECT_TRUE(EchoIsOn(master));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(master);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+    EXPECT_EQ(seen.find(MasterPassword), std::string::npos);
+    EXPECT_NE(seen.find("\x1b[1mTITLE\x1b[0m"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("GitHub  alice     Work"), std::string::npos) << seen;
 }
 
 }  // namespace
