@@ -38,7 +38,7 @@ gallery: build
 	./$(BUILD)/tools/gallery/keyhollow-gallery gallery-out
 
 format:
-	find app crypto store interchange theme controls dialogs lockscreen mainwindow tests bench fuzz tools \
+	find app crypto store interchange health cli theme controls dialogs lockscreen mainwindow tests bench fuzz tools \
 	    -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs -r clang-format -i
 
 clean:
