@@ -6,7 +6,7 @@ _keyhollow_cli()
     _init_completion || return
 
     local commands="ls show add edit rm generate totp categories backup passwd import export health help"
-    local global="--vault --password-fd --json --no-color --help --version"
+    local global="--vault --password-fd --no-color --help --version"
 
     case $prev in
         --vault)
@@ -43,7 +43,7 @@ _keyhollow_cli()
 
     if [[ -z $command ]]; then
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "$global" -- "$cur"))
+            COMPREPLY=($(compgen -W "$global --json" -- "$cur"))
         else
             COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         fi

@@ -266,3 +266,47 @@ TEST(CliConventions, ManPageAndCompletionKnowEveryCommand)
 }
 
 }  // namespace
+
+namespace {
+
+// The completion function's answers, one "words => replies" line per case, from bash with the
+// bash-completion helpers loaded as an interactive shell has them.
+TEST(CliConventions, BashCompletion)
+{
+    const char* helpers = "/usr/share/bash-completion/bash_completion";
+    if (!std::filesystem::exists(helpers)) {
+        GTEST_SKIP() << "bash-completion is not installed";
+    }
+    TTempFolder folder;
+    const std::string script = folder.File("complete.sh");
+    WriteFileText(script, std::string("source ") + helpers +
+                              "\nsource " KEYHOLLOW_SOURCE_DIR "/cli/keyhollow-cli.bash\n" +
+                              R"(complete_words() {
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    COMPREPLY=(); _keyhollow_cli keyhollow-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    echo "$* => ${COMPREPLY[*]}"
+}
+complete_words keyhollow-cli s
+complete_words keyhollow-cli --vault x.khw ca
+complete_words keyhollow-cli show x --f
+complete_words keyhollow-cli show x --field p
+complete_words keyhollow-cli rm x --
+complete_words keyhollow-cli help he
+)");
+    FILE* pipe = ::popen(("bash " + script + " 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(output, "keyhollow-cli s => show\n"
+                      "keyhollow-cli --vault x.khw ca => categories\n"
+                      "keyhollow-cli show x --f => --field\n"
+                      "keyhollow-cli show x --field p => password\n"
+                      "keyhollow-cli rm x -- => --yes --vault --password-fd --no-color --help --version\n"
+                      "keyhollow-cli help he => health help\n");
+}
+
+}  // namespace
