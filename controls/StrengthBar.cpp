@@ -33,20 +33,8 @@ void TStrengthBar::SetScore(int score)
 
 QString TStrengthBar::LevelLabel(int score)
 {
-    switch (score) {
-    case 0:
-        return QStringLiteral("Very weak");
-    case 1:
-        return QStringLiteral("Weak");
-    case 2:
-        return QStringLiteral("Fair");
-    case 3:
-        return QStringLiteral("Strong");
-    case 4:
-        return QStringLiteral("Very strong");
-    default:
-        return {};
-    }
+    const std::string_view label = StrengthLabel(score);
+    return QString::fromUtf8(label.data(), qsizetype(label.size()));
 }
 
 TColor TStrengthBar::LevelColor(int score)

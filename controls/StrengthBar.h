@@ -1,14 +1,9 @@
-// TStrengthBar and PasswordScore: how strong a password is, in four segments and a word.
+// TStrengthBar: how strong a password is, in four segments and a word. The score comes from
+// PasswordScore, the strength estimate of the health unit.
 #pragma once
 
+#include "PasswordHealth.h"
 #include "controls/ThemedControl.h"
-
-#include <string_view>
-
-// The strength of a password from -1 (empty) to 4, from the size of the character pool its
-// UTF-8 bytes draw on, their number, and a penalty for repeated bytes. Every byte of a non-ASCII
-// character counts as a symbol.
-int PasswordScore(std::string_view password);
 
 class TStrengthBar : public TThemedControl {
     Q_OBJECT
@@ -21,7 +16,7 @@ public:
     // Stores and repaints when the score differs. Callers pass -1 to 4.
     void SetScore(int score);
 
-    // The word shown for a score ("Very weak" ... "Very strong"), empty for -1.
+    // The word shown for a score (StrengthLabel: "Very weak" ... "Very strong"), empty for -1.
     static QString LevelLabel(int score);
     // The colour of a score's lit segments and word.
     static TColor LevelColor(int score);

@@ -1,4 +1,5 @@
-#include "controls/StrengthBar.h"
+// The strength estimate: pool size times length in bits, a penalty for repeated bytes, five levels.
+#include "PasswordHealth.h"
 
 #include <algorithm>
 #include <bitset>
@@ -60,4 +61,22 @@ int PasswordScore(std::string_view password)
         return 3;
     }
     return 4;
+}
+
+std::string_view StrengthLabel(int score)
+{
+    switch (score) {
+    case 0:
+        return "Very weak";
+    case 1:
+        return "Weak";
+    case 2:
+        return "Fair";
+    case 3:
+        return "Strong";
+    case 4:
+        return "Very strong";
+    default:
+        return {};
+    }
 }

@@ -1,0 +1,218 @@
+// The analysis: weak, reused, old and breached passwords, entry by entry.
+//
+// Reuse is found without ever ordering or comparing the passwords themselves: each password is
+// reduced to an HMAC-SHA256 under a key drawn for this one analysis, the digests sit in wiped
+// memory, and only the digests (by their first bytes and position) are sorted. The key, the
+// digests and the sort keys are wiped before the analysis returns.
+#include "PasswordHealth.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t DigestLength = std::tuple_size_v<TSHA256Digest>;
+constexpr std::int32_t DigestKeyLength = 32;
+
+// HMAC-SHA256 under a fresh random key, prepared once and wiped on destruction.
+class TPasswordDigester {
+public:
+    TPasswordDigester()
+    {
+        TBytes key = RandomBytes(DigestKeyLength);
+        HMACSHA256Prepare(key, inner_, outer_);
+        WipeBytes(key);
+    }
+    ~TPasswordDigester()
+    {
+        SecureZero(&inner_, sizeof inner_);
+        SecureZero(&outer_, sizeof outer_);
+    }
+    TPasswordDigester(const TPasswordDigester&) = delete;
+    TPasswordDigester& operator=(const TPasswordDigester&) = delete;
+
+    // Writes the digest of `password` to `out` (DigestLength bytes).
+    void Digest(const TSecretString& password, std::uint8_t* out) const noexcept
+    {
+        TSHA256Context message = inner_;
+        SHA256Update(message, reinterpret_cast<const std::uint8_t*>(password.data()), std::int64_t(password.size()));
+        TSHA256Digest tag;
+        HMACSHA256Finish(message, outer_, tag);
+        std::memcpy(out, tag.data(), DigestLength);
+        SecureZero(tag.data(), tag.size());
+    }
+
+private:
+    TSHA256Context inner_{};
+    TSHA256Context outer_{};
+};
+
+// A digest's first bytes (in machine order; only equality and a fixed order matter) and its slot.
+struct TSortKey {
+    std::uint64_t Prefix;
+    std::int32_t Slot;
+};
+
+// Zeroes a buffer when the scope ends.
+struct TWipeOnExit {
+    void* Data;
+    std::size_t Size;
+    ~TWipeOnExit() { SecureZero(Data, Size); }
+};
+
+// Looks up each group's password once and marks the group. On a failing list, clears every mark
+// and records the message.
+template <typename TEntryAt>
+void CheckBreaches(THealthReport& report, TBreachList& breaches, const std::vector<std::int32_t>& order,
+                   const std::vector<std::int32_t>& groupEnds, const std::vector<std::int32_t>& entryOf,
+                   const TEntryAt& entryAt)
+{
+    try {
+        std::size_t start = 0;
+        for (const std::int32_t end : groupEnds) {
+            const std::int32_t first = entryOf[std::size_t(order[start])];
+            const std::int64_t count = breaches.Find(entryAt(first).Password);
+            for (std::size_t k = start; k < std::size_t(end); ++k) {
+                TEntryHealth& health = report.Entries[std::size_t(entryOf[std::size_t(order[k])])];
+                health.Breached = count > 0;
+                health.BreachCount = count;
+            }
+            start = std::size_t(end);
+        }
+        report.BreachesChecked = true;
+    } catch (const EBreachListError& error) {
+        for (TEntryHealth& health : report.Entries) {
+            health.Breached = false;
+            health.BreachCount = 0;
+        }
+        report.BreachError = error.what();
+    }
+}
+
+template <typename TEntryAt>
+THealthReport Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachList* breaches)
+{
+    THealthReport report;
+    report.Entries.resize(std::size_t(count));
+
+    // Per-entry findings, and the digest of every non-empty password.
+    const TPasswordDigester digester;
+    TBytes digests(std::size_t(count) * DigestLength);
+    std::vector<std::int32_t> entryOf;  // digest slot -> entry position
+    entryOf.reserve(std::size_t(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TVaultEntry& entry = entryAt(i);
+        TEntryHealth& health = report.Entries[std::size_t(i)];
+        health.Index = i;
+        if (entry.Password.empty()) {
+            health.NoPassword = true;
+            ++report.WithoutPassword;
+            continue;
+        }
+        health.Score = PasswordScore(entry.Password);
+        health.Weak = health.Score < FairScore;
+        health.ChangedOn = PasswordChangedOn(entry);
+        health.MonthsSinceChange = MonthsBetween(health.ChangedOn, now);
+        health.Old = MoreThanAYearBetween(health.ChangedOn, now);
+        digester.Digest(entry.Password, digests.data() + entryOf.size() * DigestLength);
+        entryOf.push_back(i);
+    }
+
+    // Equal passwords have equal digests: sort the slots by digest and walk the runs. The sort
+    // moves compact keys (the digest's first eight bytes and the slot) rather than chasing every
+    // digest through an index; the keys are wiped like the digests.
+    const std::uint8_t* base = digests.data();
+    auto digestOf = [base](std::int32_t slot) { return base + std::size_t(slot) * DigestLength; };
+    std::vector<std::int32_t> order(entryOf.size());
+    {
+        std::vector<TSortKey> keys(entryOf.size());
+        const TWipeOnExit wipeKeys{keys.data(), keys.size() * sizeof(TSortKey)};
+        for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+            std::memcpy(&keys[slot].Prefix, digestOf(std::int32_t(slot)), sizeof keys[slot].Prefix);
+            keys[slot].Slot = std::int32_t(slot);
+        }
+        std::sort(keys.begin(), keys.end(), [&digestOf](const TSortKey& a, const TSortKey& b) {
+            if (a.Prefix != b.Prefix) {
+                return a.Prefix < b.Prefix;
+            }
+            return std::memcmp(digestOf(a.Slot), digestOf(b.Slot), DigestLength) < 0;
+        });
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            order[k] = keys[k].Slot;
+        }
+    }
+    std::vector<std::int32_t> groupEnds;  // end of each run of equal digests in `order`
+    for (std::size_t start = 0; start < order.size();) {
+        std::size_t end = start + 1;
+        while (end < order.size() && std::memcmp(digestOf(order[start]), digestOf(order[end]), DigestLength) == 0) {
+            ++end;
+        }
+        if (end - start >= 2) {
+            for (std::size_t k = start; k < end; ++k) {
+                report.Entries[std::size_t(entryOf[std::size_t(order[k])])].ReusedIn = std::int32_t(end - start);
+            }
+        }
+        groupEnds.push_back(std::int32_t(end));
+        start = end;
+    }
+
+    if (breaches != nullptr) {
+        CheckBreaches(report, *breaches, order, groupEnds, entryOf, entryAt);
+    }
+    report.WithFindings = std::int32_t(std::count_if(report.Entries.begin(), report.Entries.end(),
+                                                     [](const TEntryHealth& health) { return health.HasFinding(); }));
+    return report;
+}
+
+}  // namespace
+
+double PasswordChangedOn(const TVaultEntry& entry) noexcept
+{
+    // Each history item's date is when its password stopped being current, so the newest one is
+    // when the current password was set. Newest first by contract; the maximum does not rely on it.
+    double newest = 0;
+    for (const TPasswordHistoryItem& item : entry.History) {
+        if (IsKnownDayCount(item.Until)) {
+            newest = std::max(newest, item.Until);
+        }
+    }
+    if (newest > 0) {
+        return newest;
+    }
+    return IsKnownDayCount(entry.Modified) ? entry.Modified : 0;
+}
+
+THealthReport AnalyzePasswordHealth(const TVault& vault, double now, TBreachList* breaches)
+{
+    return Analyze(
+        vault.Count(), [&vault](std::int32_t i) -> const TVaultEntry& { return vault.Entries(i); }, now, breaches);
+}
+
+THealthReport AnalyzePasswordHealth(std::span<const TVaultEntry> entries, double now, TBreachList* breaches)
+{
+    return Analyze(
+        std::int32_t(entries.size()),
+        [entries](std::int32_t i) -> const TVaultEntry& { return entries[std::size_t(i)]; }, now, breaches);
+}
+
+std::vector<std::string> HealthLabels(const TEntryHealth& health)
+{
+    std::vector<std::string> labels;
+    if (health.NoPassword) {
+        labels.emplace_back("No password");
+        return labels;
+    }
+    if (health.Weak) {
+        labels.emplace_back("Weak");
+    }
+    if (health.ReusedIn > 0) {
+        labels.push_back("Reused in " + std::to_string(health.ReusedIn));
+    }
+    if (health.Old) {
+        labels.push_back(ChangedAgoLabel(health.MonthsSinceChange));
+    }
+    if (health.Breached) {
+        labels.emplace_back("Breached");
+    }
+    return labels;
+}
