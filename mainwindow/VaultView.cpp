@@ -161,12 +161,13 @@ void TVaultView::Show(TVault& vault, const QString& fileName)
 
 void TVaultView::Release()
 {
+    // First, so that nothing the clearing below sets off can list the vault again.
+    vault_ = nullptr;
     entryList_->SetEntries({}, nullptr);
     listed_.clear();
     // The category names came out of the vault too.
     navList_->Clear();
     details_->Clear();
-    vault_ = nullptr;
 }
 
 // Browsing

@@ -228,7 +228,7 @@ TEST(EntriesFromMapping, FillsEachFieldFromItsColumn)
 {
     TTimeZone zone(CentralEurope);
     const TCsvTable table = ReadCsv("site;login,secret,address,folder,remarks,changed,otp\n"
-                                    "Mail,me,pw,https://mail.example,Work,hi,2024-07-01 12:30,CODE\n"
+                                    "Mail,me,pw,https://mail.example,Work,hi,2024-07-01 12:30,JBSWY3DP\n"
                                     "Bank,you,pw2,,,,not a date,\n"
                                     "Short\n");
     TCsvMapping mapping;
@@ -243,7 +243,7 @@ TEST(EntriesFromMapping, FillsEachFieldFromItsColumn)
     ExpectEntries(EntriesFromMapping(table, mapping, ImportTime),
                   {
                       {"Mail", "me", "pw", "https://mail.example", "Work", "hi",
-                       LocalDays(2024, 7, 1, 12, 30), "otpauth://totp/Mail?secret=CODE"},  // no zone: local time as written
+                       LocalDays(2024, 7, 1, 12, 30), "otpauth://totp/Mail?secret=JBSWY3DP"},  // no zone: local time as written
                       {"Bank", "you", "pw2", "", "", "", ImportTime},
                       {"Short", "", "", "", "", "", ImportTime},
                   });
