@@ -719,9 +719,11 @@ void AddEntry(TSession& session)
     ApplyFieldOptions(arguments, *entry);
     NewEntryPassword(session, entry->Password);
     entry->Modified = LocalDayCountNow();
+    const bool withoutPassword = entry->Password.empty();
     session.Vault.AddEntry(std::move(entry));
     SaveVault(session);
-    Message("Added \"" + std::string(TerminalSafe(title)) + "\".");
+    Message("Added \"" + std::string(TerminalSafe(title)) + "\"" +
+            (withoutPassword ? " without a password (--password or --generate gives it one)." : "."));
 }
 
 void EditEntry(TSession& session)
