@@ -874,7 +874,12 @@ void ImportCommand(TSession& session)
 {
     const std::string& file = session.Arguments.Positional[0];
     // The file is read and recognised before the password is asked for.
-    const TCsvTable table = ReadCsvFile(file);
+    TCsvTable table;
+    try {
+        table = ReadCsvFile(file);
+    } catch (const ECsvError& error) {
+        throw ECliError(TExitCode::ecError, file + ": " + error.what());
+    }
     const TCsvLayout layout = RecognizeCsvLayout(table);
     if (layout == TCsvLayout::clUnknown) {
         throw ECliError(TExitCode::ecError,
@@ -1089,11 +1094,9 @@ int RunCommandLine(int argc, char** argv)
     } catch (const EVaultAuthError& error) {
         Message(std::string(ProgramName) + ": " + error.what());
         code = TExitCode::ecWrongPassword;
-    } catch (const ECsvError& error) {
-        Message(std::string(ProgramName) + ": " + error.what());
-        code = TExitCode::ecError;
     } catch (const std::exception& error) {
-        // EVaultError, EFileError, EVaultRandomError and the rest: their messages are written for the user.
+        // EVaultError (ECsvError, EOtpError, EBreachListError among them), EFileError,
+        // EVaultRandomError and the rest: their messages are written for the user.
         Message(std::string(ProgramName) + ": " + error.what());
         code = TExitCode::ecError;
     }

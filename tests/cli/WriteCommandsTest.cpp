@@ -171,6 +171,11 @@ TEST_F(TWriteCommands, ImportAddsTheNewRowsOfAKnownLayout)
     EXPECT_TRUE(Contains(run.Err, "are not those of a known export")) << run.Err;
     EXPECT_EQ(ReadFileText(vaultFile_), before);
     EXPECT_EQ(Run({"import", folder_.File("missing.csv")}).ExitCode, 1);
+    WriteFileText(csv, "name,url,username,password\n\"open quote,x,y,z\n");
+    run = Run({"import", csv}, "");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(Contains(run.Err, csv + ": The file is not valid CSV")) << run.Err;
+    EXPECT_EQ(ReadFileText(vaultFile_), before);
 }
 
 TEST_F(TWriteCommands, ExportWarnsAndWritesAPrivateFile)
