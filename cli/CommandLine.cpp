@@ -35,6 +35,19 @@
 
 namespace {
 
+// Wipes a text when it goes out of scope, also a short one held inside the object itself, where
+// the zeroing allocator cannot reach.
+class TWipeOnExit {
+public:
+    explicit TWipeOnExit(TSecretString& text) noexcept : text_(text) {}
+    ~TWipeOnExit() { WipeString(text_); }
+    TWipeOnExit(const TWipeOnExit&) = delete;
+    TWipeOnExit& operator=(const TWipeOnExit&) = delete;
+
+private:
+    TSecretString& text_;
+};
+
 constexpr const char* ProgramName = "keyhollow-cli";
 constexpr std::int32_t DefaultGeneratedLength = 20;  // the entry dialog's default
 constexpr std::size_t MinMasterPasswordLength = 10;  // characters, as the window asks
@@ -447,16 +460,12 @@ void OpenVault(TSession& session)
         WipeBytes(image);
     }
     TSecretString password = session.Passwords.Read("Master password for " + path + ": ");
+    const TWipeOnExit wipePassword(password);
     try {
         session.Vault.Open(path, password);
     } catch (const EVaultAuthError& error) {
-        WipeString(password);
         throw ECliError(TExitCode::ecWrongPassword, error.what());
-    } catch (...) {
-        WipeString(password);
-        throw;
     }
-    WipeString(password);
 }
 
 void SaveVault(TSession& session)
@@ -568,8 +577,10 @@ void ShowEntry(TSession& session)
     if (arguments.Has("field")) {
         const std::string& name = arguments.Get("field");
         const TSecretString* field = NamedField(entry, name);
-        const TSecretString value = field != nullptr ? *field : TSecretString(FormatModified(entry.Modified, true));
+        TSecretString value = field != nullptr ? *field : TSecretString(FormatModified(entry.Modified, true));
+        const TWipeOnExit wipeValue(value);
         TSecretString text;
+        const TWipeOnExit wipeText(text);
         if (output.Json) {
             text = "{";
             AppendJsonString(text, name);
@@ -751,12 +762,12 @@ void EditEntry(TSession& session)
     ApplyFieldOptions(arguments, entry);
     const double now = LocalDayCountNow();
     TSecretString password;
+    const TWipeOnExit wipePassword(password);
     if (NewEntryPassword(session, password)) {
         TSecretString previous = entry.Password;
+        const TWipeOnExit wipePrevious(previous);
         entry.Password = password;
         RecordPasswordChange(entry, previous, now);
-        WipeString(previous);
-        WipeString(password);
     }
     entry.Modified = now;
     SaveVault(session);
@@ -789,6 +800,7 @@ void GenerateCommand(TSession& session)
         UsageError("The option --length needs a number.");
     }
     TSecretString password = GeneratePassword(length, !session.Arguments.Has("no-symbols"));
+    const TWipeOnExit wipePassword(password);
     password += '\n';
     session.Output.Data(password);
 }
@@ -804,6 +816,7 @@ void OneTimeCode(TSession& session)
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     TSecretString code = OtpCodeAt(parameters, now);
+    const TWipeOnExit wipeCode(code);
     code += '\n';
     session.Output.Data(code);
     if (IsTerminal(STDERR_FILENO)) {
@@ -855,18 +868,12 @@ void ChangeMasterPassword(TSession& session)
 {
     OpenVault(session);
     TSecretString password = session.Passwords.ReadNew("New master password: ", "Repeat the new master password: ");
+    const TWipeOnExit wipePassword(password);
     if (CodePointCount(password) < MinMasterPasswordLength) {
-        WipeString(password);
         throw ECliError(TExitCode::ecError,
                         "The new password needs at least " + std::to_string(MinMasterPasswordLength) + " characters.");
     }
-    try {
-        session.Vault.ChangePassword(password);
-    } catch (...) {
-        WipeString(password);
-        throw;
-    }
-    WipeString(password);
+    session.Vault.ChangePassword(password);
     Message("The master password is changed.");
 }
 
