@@ -151,49 +151,138 @@ bool EchoIsOn(int master)
     return ::tcgetattr(master, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
 }
 
+// The tool on a pseudo-terminal: what it shows, and answers typed at its prompts.
+class TTerminalRun {
+public:
+    TTerminalRun(const std::vector<std::string>& arguments, const std::string& home)
+    {
+        std::vector<std::string> argStrings = {KEYHOLLOW_CLI_BINARY};
+        argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> envStrings = {"HOME=" + home, "LANG=C.UTF-8", "TERM=xterm"};
+        if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+            envStrings.push_back(std::string("ASAN_OPTIONS=") + asan);
+        }
+        std::vector<char*> argv;
+        for (std::string& text : argStrings) {
+            argv.push_back(text.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& text : envStrings) {
+            envp.push_back(text.data());
+        }
+        envp.push_back(nullptr);
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            ::execve(KEYHOLLOW_CLI_BINARY, argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~TTerminalRun()
+    {
+        if (pid_ > 0 && exitCode_ < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+    }
+    TTerminalRun(const TTerminalRun&) = delete;
+    TTerminalRun& operator=(const TTerminalRun&) = delete;
+
+    bool Started() const { return pid_ > 0 && master_ >= 0; }
+    // Waits for the prompt, then for echo to be off, and types the line.
+    bool AnswerSecret(const std::string& prompt, const std::string& answer)
+    {
+        return ReadUntil(master_, seen_, prompt) && WaitFor([&] { return !EchoIsOn(master_); }) && Type(answer);
+    }
+    bool Answer(const std::string& prompt, const std::string& answer)
+    {
+        return ReadUntil(master_, seen_, prompt) && Type(answer);
+    }
+    // Reads to the end and returns the exit code.
+    int Finish()
+    {
+        ReadUntil(master_, seen_, "\x04");  // never shown: reads until the tool closes the terminal
+        echoAtEnd_ = EchoIsOn(master_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return exitCode_;
+    }
+    const std::string& Seen() const { return seen_; }
+    bool EchoAtEnd() const { return echoAtEnd_; }
+    int Master() const { return master_; }
+
+private:
+    bool Type(const std::string& answer)
+    {
+        const std::string line = answer + "\n";
+        return ::write(master_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int exitCode_ = -1;
+    bool echoAtEnd_ = false;
+    std::string seen_;
+};
+
 // On a terminal: the prompt goes to the terminal, the typing is not echoed, echo comes back
 // afterwards, and the list has a bold header.
 TEST_F(TSecrets, TerminalPromptWithoutEcho)
 {
-    std::vector<std::string> argStrings = {KEYHOLLOW_CLI_BINARY, "--vault", vaultFile_, "ls", "Git"};
-    std::vector<std::string> envStrings = {"HOME=" + folder_.Path().string(), "LANG=C.UTF-8", "TERM=xterm"};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-        envStrings.push_back(std::string("ASAN_OPTIONS=") + asan);
-    }
-    std::vector<char*> argv;
-    for (std::string& text : argStrings) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& text : envStrings) {
-        envp.push_back(text.data());
-    }
-    envp.push_back(nullptr);
+    TTerminalRun run({"--vault", vaultFile_, "ls", "Git"}, folder_.Path().string());
+    ASSERT_TRUE(run.Started());
+    EXPECT_TRUE(EchoIsOn(run.Master()));
+    ASSERT_TRUE(run.AnswerSecret("Master password for " + vaultFile_ + ": ", MasterPassword)) << run.Seen();
+    EXPECT_EQ(run.Finish(), 0) << run.Seen();
+    EXPECT_TRUE(run.EchoAtEnd());
+    EXPECT_EQ(run.Seen().find(MasterPassword), std::string::npos);
+    EXPECT_NE(run.Seen().find("\x1b[1mTITLE\x1b[0m"), std::string::npos) << run.Seen();
+    EXPECT_NE(run.Seen().find("GitHub  alice     Work"), std::string::npos) << run.Seen();
+}
 
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::execve(KEYHOLLOW_CLI_BINARY, argv.data(), envp.data());
-        ::_exit(127);
+// A new password is asked twice on a terminal; two different answers change nothing.
+TEST_F(TSecrets, NewPasswordsAreAskedTwiceOnATerminal)
+{
+    const std::string before = ReadFileText(vaultFile_);
+    {
+        TTerminalRun run({"--vault", vaultFile_, "add", "Router", "--password"}, folder_.Path().string());
+        ASSERT_TRUE(run.AnswerSecret("Master password for", MasterPassword)) << run.Seen();
+        ASSERT_TRUE(run.AnswerSecret("Password for the entry: ", "router-Secret-8")) << run.Seen();
+        ASSERT_TRUE(run.AnswerSecret("Repeat the password: ", "router-Secret-9")) << run.Seen();
+        EXPECT_EQ(run.Finish(), 1);
+        EXPECT_NE(run.Seen().find("The two passwords do not match."), std::string::npos) << run.Seen();
+        EXPECT_EQ(run.Seen().find("router-Secret"), std::string::npos);
     }
-    ASSERT_TRUE(EchoIsOn(master));
-    std::string seen;
-    ASSERT_TRUE(ReadUntil(master, seen, "Master password for " + vaultFile_ + ": ")) << seen;
-    ASSERT_TRUE(WaitFor([&] { return !EchoIsOn(master); }));
-    const std::string line = std::string(MasterPassword) + "\n";
-    ASSERT_EQ(::write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    ReadUntil(master, seen, "GitLab");
-    ReadUntil(master, seen, "\x04");  // everything up to the end
-    EXPECT_TRUE(EchoIsOn(master));
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ::close(master);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
-    EXPECT_EQ(seen.find(MasterPassword), std::string::npos);
-    EXPECT_NE(seen.find("\x1b[1mTITLE\x1b[0m"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("GitHub  alice     Work"), std::string::npos) << seen;
+    EXPECT_EQ(ReadFileText(vaultFile_), before);
+    {
+        TTerminalRun run({"--vault", vaultFile_, "add", "Router", "--password"}, folder_.Path().string());
+        ASSERT_TRUE(run.AnswerSecret("Master password for", MasterPassword)) << run.Seen();
+        ASSERT_TRUE(run.AnswerSecret("Password for the entry: ", "router-Secret-8")) << run.Seen();
+        ASSERT_TRUE(run.AnswerSecret("Repeat the password: ", "router-Secret-8")) << run.Seen();
+        EXPECT_EQ(run.Finish(), 0) << run.Seen();
+    }
+    TVault vault;
+    OpenVault(vault);
+    ASSERT_EQ(vault.Count(), 6);
+    EXPECT_TRUE(vault.Entries(5).Password == "router-Secret-8");
+}
+
+// rm asks on a terminal; anything but yes keeps the entry.
+TEST_F(TSecrets, RemoveAsksOnATerminal)
+{
+    for (const char* answer : {"n", "", "y"}) {
+        TTerminalRun run({"--vault", vaultFile_, "rm", "GitLab"}, folder_.Path().string());
+        ASSERT_TRUE(run.AnswerSecret("Master password for", MasterPassword)) << run.Seen();
+        ASSERT_TRUE(run.Answer("Remove \"GitLab\"? [y/N] ", answer)) << run.Seen();
+        EXPECT_EQ(run.Finish(), 0) << run.Seen();
+        TVault vault;
+        OpenVault(vault);
+        EXPECT_EQ(vault.Count(), std::string(answer) == "y" ? 4 : 5) << answer;
+    }
 }
 
 }  // namespace
