@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 
 #include <algorithm>
 #include <exception>
@@ -25,6 +26,7 @@ constexpr int ContentLeft = 24;
 constexpr int ContentWidth = 592;
 constexpr int SectionLeft = 26;
 constexpr int ChooseWidth = 132;
+constexpr int ChoiceArrowWidth = 30;           // right of a choice button's caption: the arrow and its margins
 constexpr int ButtonRowHeight = 24 + 40 + 24;  // the gap above the buttons, the buttons, the margin
 
 constexpr int FirstSectionTop = 156;
@@ -32,6 +34,7 @@ constexpr int SectionCaptionHeight = 20;
 constexpr int SectionGap = 22;  // from a section caption to its content
 
 // The columns of an unknown layout: two columns of four fields, a name and a picker each.
+constexpr int HeaderSwitchWidth = 216;
 constexpr int FieldRows = 4;
 constexpr int FieldRowHeight = 36;
 constexpr int FieldRowGap = 8;
@@ -110,6 +113,13 @@ void TChoiceButton::SetChoices(const QStringList& choices)
     ShowChoice();
 }
 
+void TChoiceButton::RenameChoices(const QStringList& choices)
+{
+    choices_ = choices;
+    choice_ = std::clamp(choice_, 0, std::max(0, static_cast<int>(choices_.size()) - 1));
+    ShowChoice();
+}
+
 void TChoiceButton::SetChoice(int index)
 {
     index = std::clamp(index, 0, std::max(0, static_cast<int>(choices_.size()) - 1));
@@ -125,12 +135,19 @@ void TChoiceButton::SetChoice(int index)
 
 void TChoiceButton::ShowChoice()
 {
-    // The caption is cut to the button, with room for the padding and the arrow.
-    const QString arrow = QString::fromUtf8("  \u25BE");
+    // The caption is cut to the button, leaving room for the padding and the arrow.
     const QString name = choice_ < choices_.size() ? choices_[choice_] : QString();
     const QFontMetrics metrics(ThemeFont(FontSize, false, false));
-    const int room = width() - 2 * Scale(16) - metrics.horizontalAdvance(arrow);
-    SetCaption(metrics.elidedText(name, Qt::ElideRight, std::max(room, 0)) + arrow);
+    const int room = width() - Scale(16) - Scale(ChoiceArrowWidth);
+    SetCaption(metrics.elidedText(name, Qt::ElideRight, std::max(room, 0)));
+}
+
+void TChoiceButton::PaintText(QPainter& canvas)
+{
+    TModernButton::PaintText(canvas);
+    const TColor colour = isEnabled() ? Palette.TextMuted : Palette.TextFaint;
+    DrawTextIn(canvas, QRect(0, 0, width() - Scale(14), height()), QString::fromUtf8("\u25BE"), FontSize, false, colour,
+               ahRight, avCenter, false, false);
 }
 
 void TChoiceButton::ShowMenu()
@@ -184,8 +201,9 @@ TCsvImportDialog::TCsvImportDialog(QWidget* owner, const QString& fileName, cons
     : TThemedDialog(owner, QString::fromUtf8(DialogTitle), ClientWidth, 430), vault_(vault),
       importTime_(LocalDayCountNow())
 {
-    AddText(QString::fromUtf8(DialogTitle), ContentLeft, 22, ContentWidth, 30, 13, true, prText, false);
-    fileText_ = AddText(QString(), ContentLeft, 54, ContentWidth - ChooseWidth - 16, 36, 9, false, prTextMuted, true);
+    AddText(QString::fromUtf8(DialogTitle), ContentLeft, 22, ContentWidth - ChooseWidth - 16, 30, 13, true, prText,
+            false);
+    fileText_ = AddText(QString(), ContentLeft, 54, ContentWidth, 36, 9, false, prTextMuted, true);
     fileText_->setObjectName(QStringLiteral("file"));
 
     chooseButton_ = new TModernButton(this);
@@ -193,7 +211,7 @@ TCsvImportDialog::TCsvImportDialog(QWidget* owner, const QString& fileName, cons
     chooseButton_->SetKind(bkSecondary);
     chooseButton_->SetGlyph(glFolder);
     chooseButton_->SetCaption(QString::fromUtf8("Choose file\u2026"));
-    chooseButton_->setGeometry(Scale(ContentLeft + ContentWidth - ChooseWidth), Scale(52), Scale(ChooseWidth),
+    chooseButton_->setGeometry(Scale(ContentLeft + ContentWidth - ChooseWidth), Scale(18), Scale(ChooseWidth),
                                Scale(36));
     chooseButton_->OnClick = [this] { ChooseAnotherFile(); };
 
@@ -204,6 +222,13 @@ TCsvImportDialog::TCsvImportDialog(QWidget* owner, const QString& fileName, cons
 
     columnsCaption_ = AddText(QStringLiteral("COLUMN OF EACH FIELD"), SectionLeft, FirstSectionTop, ContentWidth,
                               SectionCaptionHeight, 8, true, prTextMuted, false);
+    headerSwitch_ = new TToggleSwitch(this);
+    headerSwitch_->setObjectName(QStringLiteral("header row"));
+    headerSwitch_->setGeometry(Scale(ContentLeft + ContentWidth - HeaderSwitchWidth), Scale(FirstSectionTop - 3),
+                               Scale(HeaderSwitchWidth), Scale(26));
+    headerSwitch_->SetCaption(QStringLiteral("First row names the columns"));
+    headerSwitch_->SetChecked(true);
+    headerSwitch_->OnChange = [this] { SetFirstRowIsHeader(headerSwitch_->Checked()); };
     for (std::size_t i = 0; i < ImportFieldCount; ++i) {
         const auto field = static_cast<TImportField>(i);
         fieldLabels_[i] = AddText(FromUtf8(ImportFieldName(field)), 0, 0, FieldNameWidth, FieldRowHeight, 9, false,
@@ -291,14 +316,9 @@ void TCsvImportDialog::LoadFile(const QString& fileName)
         }
     }
 
-    QStringList choices{QStringLiteral("None")};
-    if (FileRead() && layout_ == TCsvLayout::clUnknown) {
-        for (std::int32_t column = 0; column < table_.MaxColumnCount(); ++column) {
-            choices << ColumnName(table_, column);
-        }
-    }
+    headerSwitch_->SetChecked(true);
     for (TChoiceButton* picker : pickers_) {
-        picker->SetChoices(choices);
+        picker->SetChoices(ColumnChoices());
     }
     Arrange();
     Rebuild();
@@ -310,6 +330,36 @@ void TCsvImportDialog::LoadFile(const QString& fileName)
     } else {
         chooseButton_->setFocus();
     }
+}
+
+QStringList TCsvImportDialog::ColumnChoices() const
+{
+    QStringList choices{QStringLiteral("None")};
+    if (FileRead() && layout_ == TCsvLayout::clUnknown) {
+        for (std::int32_t column = 0; column < table_.MaxColumnCount(); ++column) {
+            // Without a header row the first row is data, perhaps a password: never shown as a name.
+            choices << (mapping_.FirstRowIsHeader ? ColumnName(table_, column)
+                                                  : QStringLiteral("Column %1").arg(column + 1));
+        }
+    }
+    return choices;
+}
+
+void TCsvImportDialog::SetFirstRowIsHeader(bool header)
+{
+    if (header != headerSwitch_->Checked()) {
+        headerSwitch_->SetChecked(header);  // raises OnChange, which comes back here
+        return;
+    }
+    if (header == mapping_.FirstRowIsHeader) {
+        return;
+    }
+    mapping_.FirstRowIsHeader = header;
+    const QStringList choices = ColumnChoices();
+    for (TChoiceButton* picker : pickers_) {
+        picker->RenameChoices(choices);
+    }
+    Rebuild();
 }
 
 void TCsvImportDialog::SetColumn(TImportField field, std::int32_t column)
@@ -328,6 +378,7 @@ void TCsvImportDialog::Arrange()
 {
     const bool mapping = FileRead() && layout_ == TCsvLayout::clUnknown;
     columnsCaption_->setVisible(mapping);
+    headerSwitch_->setVisible(mapping);
     for (std::size_t i = 0; i < ImportFieldCount; ++i) {
         const int column = static_cast<int>(i) / FieldRows;
         const int row = static_cast<int>(i) % FieldRows;
@@ -393,8 +444,7 @@ void TCsvImportDialog::Rebuild()
         countText_->ColorRole = prTextMuted;
         QString counts;
         if (mapping && !anyColumn) {
-            // The first row names the columns.
-            const std::int32_t dataRows = std::max(table_.RowCount() - 1, 0);
+            const std::int32_t dataRows = std::max(table_.RowCount() - (mapping_.FirstRowIsHeader ? 1 : 0), 0);
             counts = QStringLiteral("%1 in the file. Choose the column of each field below.")
                          .arg(dataRows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(dataRows));
         } else {

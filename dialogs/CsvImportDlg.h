@@ -30,6 +30,8 @@ public:
     int Choice() const { return choice_; }
     // Replaces the list; the choice becomes 0. OnChange is not raised.
     void SetChoices(const QStringList& choices);
+    // Renames the choices and keeps the choice (clamped to the new list). OnChange is not raised.
+    void RenameChoices(const QStringList& choices);
     // Clamps the index to the list; when it differs from the choice, stores it, shows it and raises
     // OnChange.
     void SetChoice(int index);
@@ -42,6 +44,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The caption, then a down arrow at the right edge.
+    void PaintText(QPainter& canvas) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -81,6 +85,10 @@ public:
     // field, as its picker does.
     void SetColumn(TImportField field, std::int32_t column);
     TChoiceButton* ColumnPicker(TImportField field) const { return pickers_[static_cast<std::size_t>(field)]; }
+    // For an unknown layout: whether the first row names the columns (and is not imported), as the
+    // switch does. Without a header row the pickers name the columns by number.
+    void SetFirstRowIsHeader(bool header);
+    TToggleSwitch* HeaderSwitch() const { return headerSwitch_; }
 
     TTextLabel* LayoutText() const { return layoutText_; }
     TTextLabel* CountText() const { return countText_; }
@@ -98,6 +106,8 @@ private:
     // The button row and the note beside it at the bottom, the primary button fitted to its caption.
     void PlaceButtons();
     void ChooseAnotherFile();
+    // "None", then a name for each column of the file (none for a known layout).
+    QStringList ColumnChoices() const;
 
     QString fileName_;
     const TVault& vault_;
@@ -116,6 +126,7 @@ private:
     TTextLabel* layoutText_ = nullptr;
     TTextLabel* countText_ = nullptr;
     TTextLabel* columnsCaption_ = nullptr;
+    TToggleSwitch* headerSwitch_ = nullptr;
     std::array<TTextLabel*, ImportFieldCount> fieldLabels_{};
     std::array<TChoiceButton*, ImportFieldCount> pickers_{};
     TTextLabel* previewCaption_ = nullptr;

@@ -242,6 +242,33 @@ TEST_F(CsvCommandsTest, AnUnknownLayoutIsMappedByHand)
     EXPECT_EQ(FromSecret(forum->Url), "forum.example.net");
 }
 
+TEST_F(CsvCommandsTest, AFileWithoutAHeaderRowNamesItsColumnsByNumber)
+{
+    OpenVaultWith({});
+    const QString csv = WriteCsv("bare.csv", "Forum,alex_w,pw-forum\nLibrary,C-20931,pw-library\n");
+    ImportThroughMenu(csv, [&](TThemedDialog& shown) {
+        TCsvImportDialog& dialog = AsCsvImport(shown);
+        TChoiceButton* password = dialog.ColumnPicker(TImportField::ifPassword);
+        // Read as a header row at first: the first row's fields name the columns.
+        EXPECT_EQ(password->Choices(), QStringList({"None", "Forum", "alex_w", "pw-forum"}));
+        dialog.SetColumn(TImportField::ifTitle, 0);
+        dialog.SetColumn(TImportField::ifPassword, 2);
+        EXPECT_EQ(dialog.ToAdd(), 1);
+
+        dialog.HeaderSwitch()->Click();
+        EXPECT_FALSE(dialog.HeaderSwitch()->Checked());
+        EXPECT_EQ(password->Choices(), QStringList({"None", "Column 1", "Column 2", "Column 3"}));
+        EXPECT_EQ(password->Choice(), 3);
+        EXPECT_EQ(dialog.ToAdd(), 2);
+        EXPECT_FALSE(password->Caption().contains("pw-"));
+        EXPECT_FALSE(ShowsAnyOf(shown, {"pw-"}));
+        Expect("Delete the CSV file", [](TThemedDialog& message) { Press(message); });
+        Press(shown);
+    });
+    ASSERT_TRUE(AllDialogsCame());
+    EXPECT_EQ(TitlesOnDisk(), QStringList({"Forum", "Library"}));
+}
+
 TEST_F(CsvCommandsTest, AFileThatCannotBeReadShowsItsMessageAndChangesNothing)
 {
     OpenVaultWith(OneEntry);
