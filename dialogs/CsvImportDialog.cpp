@@ -34,7 +34,8 @@ constexpr int SectionCaptionHeight = 20;
 constexpr int SectionGap = 22;  // from a section caption to its content
 
 // The columns of an unknown layout: two columns of four fields, a name and a picker each.
-constexpr int HeaderSwitchWidth = 216;
+constexpr int HeaderSwitchWidth = 260;
+constexpr int ColumnsGap = 30;  // from the columns caption (and the switch beside it) to the pickers
 constexpr int FieldRows = 4;
 constexpr int FieldRowHeight = 36;
 constexpr int FieldRowGap = 8;
@@ -383,14 +384,14 @@ void TCsvImportDialog::Arrange()
         const int column = static_cast<int>(i) / FieldRows;
         const int row = static_cast<int>(i) % FieldRows;
         const int left = column == 0 ? ContentLeft : SecondFieldColumn;
-        const int top = FirstSectionTop + SectionGap + row * (FieldRowHeight + FieldRowGap);
+        const int top = FirstSectionTop + ColumnsGap + row * (FieldRowHeight + FieldRowGap);
         fieldLabels_[i]->setGeometry(Scale(left), Scale(top), Scale(FieldNameWidth), Scale(FieldRowHeight));
         pickers_[i]->setGeometry(Scale(left + FieldNameWidth), Scale(top), Scale(PickerWidth), Scale(FieldRowHeight));
         fieldLabels_[i]->setVisible(mapping);
         pickers_[i]->setVisible(mapping);
     }
 
-    const int previewTop = mapping ? FirstSectionTop + SectionGap + ColumnsHeight + PreviewGapAfter : FirstSectionTop;
+    const int previewTop = mapping ? FirstSectionTop + ColumnsGap + ColumnsHeight + PreviewGapAfter : FirstSectionTop;
     previewCaption_->move(Scale(SectionLeft), Scale(previewTop));
     previewPanel_->move(Scale(ContentLeft), Scale(previewTop + SectionGap));
     clientHeight_ = previewTop + SectionGap + PreviewHeight + ButtonRowHeight;
