@@ -44,6 +44,10 @@ const char* const UnknownFile = "Site,Login,Secret,Folder,Comment\n"
                                 "Forum,alex_w,pw-forum-2,Hobbies,old account\n"
                                 "Library,C-20931,pw-library-3,,\n";
 
+const char* const ExportWarning =
+    "The file will hold all 12 entries of your vault, every password unencrypted. Anyone who can read the file can "
+    "read them all. Delete it as soon as you are done.";
+
 QString WriteFile(const QTemporaryDir& folder, const char* name, const QByteArray& bytes)
 {
     const QString path = folder.filePath(QLatin1String(name));
@@ -130,6 +134,25 @@ QImage RenderCsvImportDialog(const TGalleryContext& context)
         TCsvImportDialog dialog(nullptr, broken, vault);
         PasteDialog(sheet, dialog, Margin, leftBottom + Gap + NoteHeight,
                     QStringLiteral("A file that cannot be read: its message, nothing to import"));
+    }
+    {
+        // The export's warning, as the settings menu's "Export to CSV…" shows it (a confirmation).
+        TThemedDialog confirm(nullptr, QStringLiteral("Export passwords unencrypted?"), 420, 190);
+        confirm.AddText(QStringLiteral("Export passwords unencrypted?"), 24, 22, 372, 30, 13, true, prText, false);
+        confirm.AddText(QString::fromUtf8(ExportWarning), 24, 58, 372, 56, 10, false, prTextMuted, true);
+        confirm.AddButtons(QStringLiteral("Export"), bkDanger, nullptr, true);
+        const int x = Margin + DialogWidth + Gap;
+        const int y = DialogTop + 640 + Gap + NoteHeight;
+        confirm.show();
+        QApplication::processEvents();
+        SheetText(sheet, QRect(x, y - NoteHeight, DialogWidth, 20),
+                  QStringLiteral("Export to CSV: the warning before the file is chosen"), 9, false, Palette.TextMuted);
+        PasteWidget(sheet, confirm, x, y);
+        QPainter painter(&sheet);
+        painter.setPen(ToQColor(Palette.Border));
+        painter.drawRect(QRectF(x - 0.5, y - 0.5, confirm.width() + 1.0, confirm.height() + 1.0));
+        painter.end();
+        confirm.hide();
     }
     vault.Close();
     return sheet;
