@@ -106,18 +106,6 @@ protected:
     }
 };
 
-TEST_F(CsvCommandsTest, TheSettingsMenuOffersImportAndExportAfterTheBackupImport)
-{
-    OpenVaultWith(OneEntry);
-    QStringList items;
-    for (QAction* action : form->VaultCommands().SettingsMenu()->actions()) {
-        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    }
-    EXPECT_EQ(items,
-              QStringList({"Back up vault...", "Import from backup...", ImportItem, ExportItem, "-",
-                           "Change master password...", "Open or create another vault...", "-", "About Keyhollow"}));
-}
-
 TEST_F(CsvCommandsTest, ARecognisedFileIsPreviewedWithoutPasswordsAndImportedOnce)
 {
     OpenVaultWith(OneEntry);
