@@ -153,23 +153,30 @@ void TChoiceButton::PaintText(QPainter& canvas)
 
 void TChoiceButton::ShowMenu()
 {
-    delete menu_;
-    menu_ = new QMenu(this);
-    ThemeMenu(*menu_);
+    if (menu_ != nullptr) {
+        menu_->hide();
+    }
+    auto* menu = new QMenu(this);
+    ThemeMenu(*menu);
     for (int i = 0; i < choices_.size(); ++i) {
-        QAction* action = menu_->addAction(choices_[i], [this, i] { SetChoice(i); });
+        // A menu reads "&" as the mark of a shortcut letter; a column's name shows as written.
+        QAction* action =
+            menu->addAction(QString(choices_[i]).replace('&', QStringLiteral("&&")), [this, i] { SetChoice(i); });
         action->setCheckable(true);
         action->setChecked(i == choice_);
         if (i == choice_) {
-            menu_->setActiveAction(action);
+            menu->setActiveAction(action);
         }
     }
-    QObject::connect(menu_, &QMenu::aboutToHide, this, [this] {
-        // Deleted later: the menu is still inside its own handling of the click.
-        menu_->deleteLater();
-        menu_ = nullptr;
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        // Deleted later: the menu is hidden before it runs the chosen action.
+        menu->deleteLater();
+        if (menu_ == menu) {
+            menu_ = nullptr;
+        }
     });
-    menu_->popup(mapToGlobal(QPoint(0, height())));
+    menu_ = menu;
+    menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
 void TChoiceButton::keyPressEvent(QKeyEvent* event)

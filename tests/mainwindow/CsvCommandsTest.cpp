@@ -394,4 +394,23 @@ TEST_F(CsvCommandsTest, ExportWarnsWritesAPrivateFileAndImportsBackToTheSameEntr
     }
 }
 
+TEST_F(CsvCommandsTest, AnExportThatCannotBeWrittenIsReportedAndLeavesNoFile)
+{
+    OpenVaultWith(OneEntry);
+    const QString summary = Message();
+    const QString csv = Home() + "/no such folder/export.csv";
+    QString failure;
+    Expect("Export passwords unencrypted?", [](TThemedDialog& confirm) { Press(confirm); });
+    Expect("Export failed", [&](TThemedDialog& message) {
+        failure = Texts(message).join('\n');
+        Press(message);
+    });
+    SetNextFileChoiceForTesting(csv);
+    MenuAction(form->VaultCommands().SettingsMenu(), ExportItem)->trigger();
+    ASSERT_TRUE(AllDialogsCame());
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_EQ(Message(), summary);
+}
+
 }  // namespace
