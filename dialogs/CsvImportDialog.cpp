@@ -162,9 +162,11 @@ void TChoiceButton::ShowMenu()
         // A menu reads "&" as the mark of a shortcut letter; a column's name shows as written.
         QAction* action =
             menu->addAction(QString(choices_[i]).replace('&', QStringLiteral("&&")), [this, i] { SetChoice(i); });
-        action->setCheckable(true);
-        action->setChecked(i == choice_);
+        // The current choice in bold and highlighted, where the arrow keys start.
         if (i == choice_) {
+            QFont bold = menu->font();
+            bold.setBold(true);
+            action->setFont(bold);
             menu->setActiveAction(action);
         }
     }

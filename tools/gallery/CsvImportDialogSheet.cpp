@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -129,6 +130,23 @@ QImage RenderCsvImportDialog(const TGalleryContext& context)
         dialog.ColumnPicker(TImportField::ifTitle)->setFocus();
         PasteDialog(sheet, dialog, Margin + DialogWidth + Gap, DialogTop,
                     QStringLiteral("Unknown layout: four columns chosen, Notes not yet"));
+
+        // The menu of the Notes picker, a window of its own.
+        TChoiceButton* notes = dialog.ColumnPicker(TImportField::ifNotes);
+        dialog.show();
+        notes->ShowMenu();
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+        if (QMenu* menu = notes->Menu(); menu != nullptr) {
+            const int x = SheetWidth - Margin - menu->width();
+            const int y = DialogTop + 640 + Gap + NoteHeight;
+            SheetText(sheet, QRect(x, y - NoteHeight, menu->width(), 20), QStringLiteral("A picker's menu"), 9, false,
+                      Palette.TextMuted);
+            PasteWidget(sheet, *menu, x, y);
+            menu->hide();
+        }
+        dialog.hide();
     }
     {
         TCsvImportDialog dialog(nullptr, broken, vault);
