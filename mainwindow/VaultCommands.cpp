@@ -317,7 +317,8 @@ void TVaultCommands::ExportCsv()
         return;
     }
     context_.Status.ShowMessage(
-        QString("%1 exported to %2").arg(EntryCountText(context_.Session.Vault().Count()), QFileInfo(target).fileName()),
+        QString("%1 exported to %2")
+            .arg(EntryCountText(context_.Session.Vault().Count()), QFileInfo(target).fileName()),
         tkSuccess);
 }
 
