@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TCommandCase{"QtOptionWithoutValue", {"-platform"}, ECommandAction::Fail},
                     TCommandCase{"QtFlag", {"-reverse"}, ECommandAction::Run},
                     TCommandCase{"DoubleDashEndsOptions", {"--", "--help"}, ECommandAction::Run}),
-    [](const testing::TestParamInfo<TCommandCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TCommandCase>& testCase) { return std::string(testCase.param.Name); });
 
 TEST(CommandLine, NamesAreKeptAndOptionsAreNot)
 {
