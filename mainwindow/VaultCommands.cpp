@@ -7,6 +7,7 @@
 #include "dialogs/CsvImportDlg.h"
 #include "dialogs/ThemedDialogs.h"
 #include "interchange/Interchange.h"
+#include "KeyhollowVersion.h"
 #include "mainwindow/AppSettings.h"
 #include "mainwindow/Browsing.h"
 #include "mainwindow/StatusLine.h"
@@ -439,7 +440,7 @@ void TVaultCommands::RemoveCategory()
 
 void TVaultCommands::ShowAbout()
 {
-    ShowAboutDialog(context_.Window, ProductName, KEYHOLLOW_VERSION,
+    ShowAboutDialog(context_.Window, ProductName, QString::fromLatin1(KeyhollowVersion),
                     QString::fromUtf8("AES-256 encryption · PBKDF2-SHA256, %1 iterations").arg(DefaultIterations),
                     context_.Settings.Values().VaultPath);
 }
