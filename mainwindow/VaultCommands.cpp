@@ -1,5 +1,6 @@
 #include "mainwindow/VaultCommands.h"
 
+#include "KeyhollowVersion.h"
 #include "controls/ModernButton.h"
 #include "controls/NavList.h"
 #include "controls/ToastBar.h"
@@ -7,7 +8,6 @@
 #include "dialogs/CsvImportDlg.h"
 #include "dialogs/ThemedDialogs.h"
 #include "interchange/Interchange.h"
-#include "KeyhollowVersion.h"
 #include "mainwindow/AppSettings.h"
 #include "mainwindow/Browsing.h"
 #include "mainwindow/StatusLine.h"
