@@ -1,13 +1,30 @@
-// Keyhollow's entry sequence: name the application, let Qt scale to the screen, prove the
-// cryptographic primitives right, and only then build the main window.
+// Keyhollow's entry sequence: answer --help and --version before anything else exists, name the
+// application, let Qt scale to the screen, prove the cryptographic primitives right, and only then
+// build the main window.
+#include "KeyhollowVersion.h"
+#include "app/CommandLine.h"
 #include "app/StartUp.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 int main(int argc, char* argv[])
 {
+    const std::vector<std::string> arguments =
+        argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+    std::string out;
+    std::string err;
+    if (const auto exitCode = AnswerCommandLine(ParseCommandLine(arguments), out, err)) {
+        std::fputs(out.c_str(), stdout);
+        std::fputs(err.c_str(), stderr);
+        return *exitCode;
+    }
+
     QApplication::setApplicationName("Keyhollow");
-    QApplication::setApplicationVersion(KEYHOLLOW_VERSION);
+    QApplication::setApplicationVersion(KeyhollowVersion);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
     return RunEntrySequence(app, TSelfTestPrimitives::Real());

@@ -182,9 +182,9 @@ void TFieldCard::SyncNotesColours()
     if (notes_ == nullptr) {
         return;
     }
-    SyncWidgetColours(*notes_, {{QPalette::Base, Palette.Surface},
-                                {QPalette::Window, Palette.Surface},
-                                {QPalette::Text, Palette.Text}});
+    SyncWidgetColours(
+        *notes_,
+        {{QPalette::Base, Palette.Surface}, {QPalette::Window, Palette.Surface}, {QPalette::Text, Palette.Text}});
 }
 
 void TFieldCard::paintEvent(QPaintEvent* event)

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const TCsvTable exported = ReadCsv(CsvExportText(vault));
     Check(RecognizeCsvLayout(exported) == TCsvLayout::clKeePassXC);
-    const TEntryList back = EntriesFromLayout(exported, TCsvLayout::clKeePassXC, 1.0);
+    const TImportedEntries back = EntriesFromLayout(exported, TCsvLayout::clKeePassXC, 1.0);
     Check(back.size() == static_cast<std::size_t>(vault.Count()));
     for (std::size_t i = 0; i < back.size(); ++i) {
         const TVaultEntry& before = vault.Entries(static_cast<std::int32_t>(i));

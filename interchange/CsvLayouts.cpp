@@ -242,12 +242,12 @@ std::string_view ImportFieldName(TImportField field) noexcept
     return {};
 }
 
-TEntryList EntriesFromLayout(const TCsvTable& table, TCsvLayout layout, double importTime)
+TImportedEntries EntriesFromLayout(const TCsvTable& table, TCsvLayout layout, double importTime)
 {
     if (layout == TCsvLayout::clUnknown) {
         throw std::invalid_argument("EntriesFromLayout needs a known layout");
     }
-    TEntryList entries;
+    TImportedEntries entries;
     entries.reserve(table.RowCount() > 0 ? static_cast<std::size_t>(table.RowCount() - 1) : 0);
     for (std::int32_t row = 1; row < table.RowCount(); ++row) {
         if (auto entry = EntryOf(ValuesOfLayout(table, row, layout), importTime)) {
@@ -257,9 +257,9 @@ TEntryList EntriesFromLayout(const TCsvTable& table, TCsvLayout layout, double i
     return entries;
 }
 
-TEntryList EntriesFromMapping(const TCsvTable& table, const TCsvMapping& mapping, double importTime)
+TImportedEntries EntriesFromMapping(const TCsvTable& table, const TCsvMapping& mapping, double importTime)
 {
-    TEntryList entries;
+    TImportedEntries entries;
     entries.reserve(static_cast<std::size_t>(table.RowCount()));
     for (std::int32_t row = mapping.FirstRowIsHeader ? 1 : 0; row < table.RowCount(); ++row) {
         if (auto entry = EntryOf(ValuesOfMapping(table, row, mapping), importTime)) {

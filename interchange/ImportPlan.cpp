@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-TImportPlan PlanImport(const TVault& vault, TEntryList entries)
+TImportPlan PlanImport(const TVault& vault, TImportedEntries entries)
 {
     TDuplicateIndex present;
     present.Reserve(static_cast<std::size_t>(vault.Count()) + entries.size());
@@ -48,7 +48,7 @@ TImportPreviewRow::~TImportPreviewRow()
     WipeWholeString(Category);
 }
 
-std::vector<TImportPreviewRow> ImportPreview(const TEntryList& entries, std::size_t maxRows)
+std::vector<TImportPreviewRow> ImportPreview(const TImportedEntries& entries, std::size_t maxRows)
 {
     std::vector<TImportPreviewRow> rows;
     // Reserved once: growing would move short texts and leave their bytes behind.

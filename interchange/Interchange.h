@@ -145,18 +145,18 @@ struct TCsvMapping {
 // Entries
 // -------
 
-using TEntryList = std::vector<std::unique_ptr<TVaultEntry>>;
+using TImportedEntries = std::vector<std::unique_ptr<TVaultEntry>>;
 
 // The entries of a table in a known layout, in file order; the first row is the header. For each
 // row: title, username and website and category without blanks around them, password and notes
 // exactly as written; a one-time code through KeepOneTimeCode; Modified from the layout's date
 // column, else importTime. A row without a title takes the host name of its website, else its
 // username. Rows with nothing to keep are left out. Raises std::invalid_argument for clUnknown.
-TEntryList EntriesFromLayout(const TCsvTable& table, TCsvLayout layout, double importTime);
+TImportedEntries EntriesFromLayout(const TCsvTable& table, TCsvLayout layout, double importTime);
 
 // The same for a mapping chosen by hand. A Modified column may hold an ISO 8601 date (with a time,
 // with "Z" or an offset for a time in UTC) or a count of seconds or milliseconds since 1970.
-TEntryList EntriesFromMapping(const TCsvTable& table, const TCsvMapping& mapping, double importTime);
+TImportedEntries EntriesFromMapping(const TCsvTable& table, const TCsvMapping& mapping, double importTime);
 
 // Stores a one-time-code setting with the entry: an otpauth:// URI or a bare Base32 secret becomes
 // its Otp (a bare secret as a URI labelled with the title); any other text is appended to the
@@ -177,13 +177,13 @@ void KeepOneTimeCode(TVaultEntry& entry, std::string_view code);
 // ASCII letters without regard to case, and the same username, password and website; the
 // comparison of a backup merge).
 struct TImportPlan {
-    TEntryList Entries;
+    TImportedEntries Entries;
     std::int32_t Skipped = 0;
 };
 
 // Takes the entries over and sorts out the duplicates by hashing, in time linear in the number of
 // entries and of the vault's entries.
-TImportPlan PlanImport(const TVault& vault, TEntryList entries);
+TImportPlan PlanImport(const TVault& vault, TImportedEntries entries);
 
 // Appends the plan's entries to the vault, empties the plan and returns the number added. Raises
 // EVaultError "No vault is open." (changing nothing) for a vault that is not open. Saves nothing.
@@ -203,7 +203,7 @@ struct TImportPreviewRow {
 };
 
 // The title, username, website and category of the first rows (at most maxRows).
-std::vector<TImportPreviewRow> ImportPreview(const TEntryList& entries, std::size_t maxRows);
+std::vector<TImportPreviewRow> ImportPreview(const TImportedEntries& entries, std::size_t maxRows);
 
 // Export
 // ------

@@ -4,12 +4,12 @@
 #include "controls/EntryList.h"
 #include "controls/ModernButton.h"
 #include "controls/ToastBar.h"
+#include "dialogs/ThemedDialogs.h"
 #include "lockscreen/LockScreen.h"
 #include "mainwindow/Browsing.h"
 #include "mainwindow/DetailsPane.h"
 #include "mainwindow/Shortcuts.h"
 #include "mainwindow/VaultView.h"
-#include "dialogs/ThemedDialogs.h"
 #include "theme/BusyCursor.h"
 #include "theme/SecretText.h"
 #include "theme/Theme.h"
@@ -305,8 +305,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0 &&
-        session_.IsOpen()) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0 && session_.IsOpen()) {
         autoLock_->Request(TLockTrigger::ltMinimised);
     }
 }

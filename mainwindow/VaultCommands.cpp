@@ -1,10 +1,13 @@
 #include "mainwindow/VaultCommands.h"
 
+#include "KeyhollowVersion.h"
 #include "controls/ModernButton.h"
 #include "controls/NavList.h"
 #include "controls/ToastBar.h"
 #include "dialogs/BackupDlg.h"
+#include "dialogs/CsvImportDlg.h"
 #include "dialogs/ThemedDialogs.h"
+#include "interchange/Interchange.h"
 #include "mainwindow/AppSettings.h"
 #include "mainwindow/Browsing.h"
 #include "mainwindow/StatusLine.h"
@@ -17,6 +20,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -28,6 +32,7 @@ namespace {
 const QString ProductName = "Keyhollow";
 const char* const BackupFilter = "Keyhollow vault (*.khw)";
 const char* const ImportFilter = "Keyhollow vault (*.khw);;All files (*)";
+const char* const CsvFilter = "CSV files (*.csv);;All files (*)";
 
 QString FullPath(const QString& file)
 {
@@ -53,9 +58,10 @@ bool SameFile(const QString& a, const QString& b)
 
 QString ImportSummary(std::int32_t added, std::int32_t skipped)
 {
-    QString text = added == 1 ? QString("1 entry imported") : QString("%1 entries imported").arg(added);
+    QString text = EntryCountText(added) + " imported";
     if (skipped > 0) {
-        text += QString::fromUtf8(" · %1 duplicates skipped").arg(skipped);
+        text += skipped == 1 ? QString::fromUtf8(" · 1 duplicate skipped")
+                             : QString::fromUtf8(" · %1 duplicates skipped").arg(skipped);
     }
     return text;
 }
@@ -65,6 +71,11 @@ QString BackupProposedName(const QDate& date)
     return "Keyhollow-backup-" + date.toString("yyyy-MM-dd") + ".khw";
 }
 
+QString ExportProposedName(const QDate& date)
+{
+    return "Keyhollow-export-" + date.toString("yyyy-MM-dd") + ".csv";
+}
+
 }  // namespace
 
 TVaultCommands::TVaultCommands(const TCommandContext& context)
@@ -72,6 +83,8 @@ TVaultCommands::TVaultCommands(const TCommandContext& context)
 {
     settingsMenu_->addAction("Back up vault...", [this] { BackUp(); });
     settingsMenu_->addAction("Import from backup...", [this] { ImportBackup(); });
+    settingsMenu_->addAction(QString::fromUtf8("Import from another app\u2026"), [this] { ImportCsv(); });
+    settingsMenu_->addAction(QString::fromUtf8("Export to CSV\u2026"), [this] { ExportCsv(); });
     settingsMenu_->addSeparator();
     settingsMenu_->addAction("Change master password...", [this] { ChangeMasterPassword(); });
     settingsMenu_->addAction("Open or create another vault...", [this] {
@@ -229,6 +242,87 @@ void TVaultCommands::ImportBackup()
     context_.Status.ShowMessage(ImportSummary(added, skipped), tkSuccess);
 }
 
+// Other apps
+// ----------
+
+void TVaultCommands::ImportCsv()
+{
+    if (!context_.Session.IsOpen()) {
+        return;
+    }
+    TFileRequest request;
+    request.Title = "Import from another app";
+    request.Filter = CsvFilter;
+    request.MustExist = true;
+    const std::optional<QString> choice = ChooseFile(context_.Window, request);
+    if (!choice) {
+        return;
+    }
+    QString source = FullPath(*choice);
+    TImportPlan plan;
+    if (!ShowCsvImportDialog(context_.Window, context_.Session.Vault(), source, plan) || !context_.Session.IsOpen()) {
+        return;
+    }
+
+    const std::int32_t skipped = plan.Skipped;
+    std::int32_t added = 0;
+    try {
+        added = AddPlannedEntries(context_.Session.Vault(), plan);
+    } catch (const std::exception& error) {
+        context_.Status.ShowMessage(
+            QString("Import failed (%1). Your vault was not changed.").arg(QString::fromUtf8(error.what())), tkError);
+        return;
+    }
+    context_.Session.Save();
+    RefreshViews();
+
+    ShowMessageDialog(context_.Window, "Delete the CSV file",
+                      EntryCountText(added) + (added == 1 ? " was" : " were") + " added to your vault. The file\r\n" +
+                          QDir::toNativeSeparators(source) +
+                          "\r\nstill holds every password in the clear, readable by anyone who gets it. Delete "
+                          "it now, and empty the trash if it goes there.",
+                      false);
+    // After the reminder, so that the counts are seen: the message gives way to the summary soon.
+    context_.Status.ShowMessage(ImportSummary(added, skipped), tkSuccess);
+}
+
+void TVaultCommands::ExportCsv()
+{
+    if (!context_.Session.IsOpen()) {
+        return;
+    }
+    const TVault& vault = context_.Session.Vault();
+    const QString warning = QString("The file will hold all %1 of your vault, every password unencrypted. Anyone "
+                                    "who can read the file can read them all. Delete it as soon as you are done.")
+                                .arg(EntryCountText(vault.Count()));
+    if (!ShowConfirmDialog(context_.Window, "Export passwords unencrypted?", warning, "Export", true)) {
+        return;
+    }
+    TFileRequest request;
+    request.Title = "Export to CSV";
+    request.Filter = CsvFilter;
+    request.DefaultSuffix = "csv";
+    request.ProposedName = ExportProposedName(QDate::currentDate());
+    request.Save = true;
+    request.AskOverwrite = true;
+    const std::optional<QString> choice = ChooseFile(context_.Window, request);
+    if (!choice || !context_.Session.IsOpen()) {
+        return;
+    }
+    const QString target = FullPath(*choice);
+    try {
+        TBusyCursor busy;
+        ExportCsvFile(context_.Session.Vault(), QFile::encodeName(target).toStdString());
+    } catch (const std::exception& error) {
+        ShowMessageDialog(context_.Window, "Export failed", QString::fromUtf8(error.what()), true);
+        return;
+    }
+    context_.Status.ShowMessage(
+        QString("%1 exported to %2")
+            .arg(EntryCountText(context_.Session.Vault().Count()), QFileInfo(target).fileName()),
+        tkSuccess);
+}
+
 // Master password
 // ---------------
 
@@ -346,7 +440,7 @@ void TVaultCommands::RemoveCategory()
 
 void TVaultCommands::ShowAbout()
 {
-    ShowAboutDialog(context_.Window, ProductName, KEYHOLLOW_VERSION,
+    ShowAboutDialog(context_.Window, ProductName, QString::fromLatin1(KeyhollowVersion),
                     QString::fromUtf8("AES-256 encryption · PBKDF2-SHA256, %1 iterations").arg(DefaultIterations),
                     context_.Settings.Values().VaultPath);
 }

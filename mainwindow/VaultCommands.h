@@ -1,6 +1,6 @@
-// TVaultCommands: the commands on the vault as a whole, and the two menus that offer them. The
-// settings menu backs up, imports a backup, changes the master password, leaves for another
-// vault and shows the About box; the category menu of a navigation row renames or removes it.
+// TVaultCommands: the commands on the vault as a whole, and the two menus that offer them. The settings menu backs up,
+// imports a backup or another app's CSV export, exports to CSV, changes the master password, leaves for another vault
+// and shows the About box; the category menu of a navigation row renames or removes it.
 #pragma once
 
 #include "mainwindow/CommandContext.h"
@@ -22,6 +22,11 @@ public:
     // Each does nothing while no vault is open.
     void BackUp();
     void ImportBackup();
+    // Another app's CSV export: a file choice, then the import dialog; the entries are added and
+    // saved at once.
+    void ImportCsv();
+    // Every entry to a CSV file, after a warning that it holds the passwords unencrypted.
+    void ExportCsv();
     void ChangeMasterPassword();
     void ShowAbout();
     // On the category of the last opened category menu.

@@ -10,6 +10,7 @@ packages=(
     libssl-dev
     clang libclang-rt-dev
     xvfb xdotool imagemagick fonts-dejavu-core
+    clang-format desktop-file-utils appstream
 )
 
 missing=()

@@ -108,8 +108,8 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
             std::int32_t position = -1;
             if (present.Find(*sourceEntry, position)) {
                 ++duplicates;
-                TVaultEntry& same = position < ownCount ? *Entries_[std::size_t(position)]
-                                                        : *copies[std::size_t(position - ownCount)];
+                TVaultEntry& same =
+                    position < ownCount ? *Entries_[std::size_t(position)] : *copies[std::size_t(position - ownCount)];
                 if (position >= ownCount) {
                     MergeHistory(same.History, sourceEntry->History);  // a copy of ours: no roll-back needed
                     if (same.Otp.empty()) {

@@ -65,6 +65,12 @@ protected:
         QApplication::setApplicationName("Keyhollow");
         app = new QApplication(argc, argv);
     }
+    // Freed after the last test: left to the exit, it leaves fontconfig's caches to the leak checker.
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
+    }
     static inline QApplication* app = nullptr;
 };
 

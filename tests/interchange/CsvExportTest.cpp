@@ -49,7 +49,7 @@ TEST(CsvExport, RoundTripGivesIdenticalEntries)
     ExportCsvFile(vault, path);
     const TCsvTable table = ReadCsvFile(path);
     ASSERT_EQ(RecognizeCsvLayout(table), TCsvLayout::clKeePassXC);
-    const TEntryList entries = EntriesFromLayout(table, TCsvLayout::clKeePassXC, 1.0);
+    const TImportedEntries entries = EntriesFromLayout(table, TCsvLayout::clKeePassXC, 1.0);
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(vault.Count()));
     for (std::int32_t i = 0; i < vault.Count(); ++i) {
         const TVaultEntry& original = vault.Entries(i);

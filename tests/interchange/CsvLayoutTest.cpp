@@ -6,7 +6,7 @@ namespace {
 
 constexpr double ImportTime = 46000.5;
 
-TEntryList ImportFixture(const std::string& name, TCsvLayout expectedLayout)
+TImportedEntries ImportFixture(const std::string& name, TCsvLayout expectedLayout)
 {
     const TCsvTable table = ReadCsvFile(FixturePath(name));
     EXPECT_EQ(RecognizeCsvLayout(table), expectedLayout) << name;
@@ -64,8 +64,8 @@ TEST(EntriesFromLayout, KeePassXC)
                       {"Mail", "me@mail.example", "p,a\"ss", "https://mail.example", "", "first line\nsecond line",
                        LocalDays(2024, 2, 29, 19)},
                       // The last group of the path; the one-time code kept in the notes.
-                      {"Build box", "ci", "s3cret", "ssh://build.example", "Servers",
-                       "", LocalDays(2024, 3, 1, 9, 30, 15), "otpauth://totp/Build?secret=JBSWY3DPEHPK3PXP"},
+                      {"Build box", "ci", "s3cret", "ssh://build.example", "Servers", "",
+                       LocalDays(2024, 3, 1, 9, 30, 15), "otpauth://totp/Build?secret=JBSWY3DPEHPK3PXP"},
                   });
 }
 
@@ -73,8 +73,8 @@ TEST(EntriesFromLayout, Bitwarden)
 {
     ExpectEntries(ImportFixture("bitwarden.csv", TCsvLayout::clBitwarden),
                   {
-                      {"Forum", "alice", "pa ss ", "https://forum.example/login", "Social",
-                       "", ImportTime, "otpauth://totp/Forum?secret=JBSWY3DPEHPK3PXP"},
+                      {"Forum", "alice", "pa ss ", "https://forum.example/login", "Social", "", ImportTime,
+                       "otpauth://totp/Forum?secret=JBSWY3DPEHPK3PXP"},
                       // Not a login: a note entry with its name and notes.
                       {"Wi-Fi at home", "", "", "", "", "SSID: home\nKey: 1234", ImportTime},
                       // The custom fields follow the notes.
@@ -117,8 +117,8 @@ TEST(EntriesFromLayout, OnePassword)
         ImportFixture("1password.csv", TCsvLayout::clOnePassword),
         {
             {"Router", "admin", "r0uter \"admin\"", "http://192.168.1.1", "Home", "Ask before changing", ImportTime},
-            {"Email", "dave@mail.example", "d4ve", "https://mail.example", "",
-             "", ImportTime, "otpauth://totp/Mail:dave?secret=GEZDGNBVGY3TQOJQ&issuer=Mail"},
+            {"Email", "dave@mail.example", "d4ve", "https://mail.example", "", "", ImportTime,
+             "otpauth://totp/Mail:dave?secret=GEZDGNBVGY3TQOJQ&issuer=Mail"},
         });
 }
 
@@ -167,7 +167,7 @@ TEST(EntriesFromLayout, KeePassXCGroupsRootAndPaths)
 "Work","d","","","","","","","",""
 "","e","","","","","","","",""
 )");
-    const TEntryList entries = EntriesFromLayout(table, TCsvLayout::clKeePassXC, ImportTime);
+    const TImportedEntries entries = EntriesFromLayout(table, TCsvLayout::clKeePassXC, ImportTime);
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(Text(entries[0]->Category), "");
     EXPECT_EQ(Text(entries[1]->Category), "");
@@ -184,7 +184,7 @@ TEST(EntriesFromLayout, TheTitleFallsBackToTheHostThenTheUsername)
                                     ",,only-user,p\n"
                                     ",https://\x01\x02/x,u,p\n"
                                     ",https://\x01mail.example/x,u,p\n");
-    const TEntryList entries = EntriesFromLayout(table, TCsvLayout::clChrome, ImportTime);
+    const TImportedEntries entries = EntriesFromLayout(table, TCsvLayout::clChrome, ImportTime);
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(Text(entries[0]->Title), "[2001:db8::1]");
     EXPECT_EQ(Text(entries[1]->Title), "mail.example");
@@ -242,8 +242,8 @@ TEST(EntriesFromMapping, FillsEachFieldFromItsColumn)
     mapping[TImportField::ifOneTimeCode] = 7;
     ExpectEntries(EntriesFromMapping(table, mapping, ImportTime),
                   {
-                      {"Mail", "me", "pw", "https://mail.example", "Work", "hi",
-                       LocalDays(2024, 7, 1, 12, 30), "otpauth://totp/Mail?secret=JBSWY3DP"},  // no zone: local time as written
+                      {"Mail", "me", "pw", "https://mail.example", "Work", "hi", LocalDays(2024, 7, 1, 12, 30),
+                       "otpauth://totp/Mail?secret=JBSWY3DP"},  // no zone: local time as written
                       {"Bank", "you", "pw2", "", "", "", ImportTime},
                       {"Short", "", "", "", "", "", ImportTime},
                   });
@@ -251,7 +251,7 @@ TEST(EntriesFromMapping, FillsEachFieldFromItsColumn)
     mapping.FirstRowIsHeader = false;
     mapping[TImportField::ifModified] = TCsvMapping::NoColumn;
     mapping[TImportField::ifOneTimeCode] = 42;  // past every row: empty
-    const TEntryList all = EntriesFromMapping(table, mapping, ImportTime);
+    const TImportedEntries all = EntriesFromMapping(table, mapping, ImportTime);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(Text(all[0]->Title), "site;login");
     EXPECT_EQ(Text(all[1]->Notes), "hi");
@@ -285,7 +285,7 @@ TEST(CsvDates, EveryAcceptedFormInCentralEurope)
     TCsvMapping mapping;
     mapping[TImportField::ifTitle] = 0;
     mapping[TImportField::ifModified] = 1;
-    const TEntryList entries = EntriesFromMapping(table, mapping, ImportTime);
+    const TImportedEntries entries = EntriesFromMapping(table, mapping, ImportTime);
     ASSERT_EQ(entries.size(), std::size(dates));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i]->Modified, dates[i].second) << dates[i].first;
@@ -317,7 +317,7 @@ TEST(CsvDates, AnythingElseTakesTheImportTime)
     TCsvMapping mapping;
     mapping[TImportField::ifTitle] = 0;
     mapping[TImportField::ifModified] = 1;
-    const TEntryList entries = EntriesFromMapping(ReadCsv(text), mapping, ImportTime);
+    const TImportedEntries entries = EntriesFromMapping(ReadCsv(text), mapping, ImportTime);
     ASSERT_EQ(entries.size(), std::size(notDates));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i]->Modified, ImportTime) << notDates[i];

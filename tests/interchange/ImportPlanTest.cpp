@@ -10,9 +10,9 @@ struct TOpenVault {
     TOpenVault() { CreateTestVault(Vault, Folder.File("vault.khw"), "pw"); }
 };
 
-TEntryList Candidates()
+TImportedEntries Candidates()
 {
-    TEntryList list;
+    TImportedEntries list;
     list.push_back(MakeEntry("MAIL", "me", "pw1", "https://mail.example", "Other", "other notes"));  // in the vault
     list.push_back(MakeEntry("Mail", "me", "pw2", "https://mail.example"));                          // new password
     list.push_back(MakeEntry("Forum", "me", "pw", "https://forum.example"));
@@ -57,7 +57,7 @@ TEST(PlanImport, AddingNeedsAnOpenVaultAndThenChangesNothing)
 
 TEST(ImportPreview, TheFirstRowsWithoutPasswords)
 {
-    TEntryList entries;
+    TImportedEntries entries;
     entries.push_back(MakeEntry("Mail", "me", "secret-1", "https://mail.example", "Work"));
     entries.push_back(MakeEntry("Forum", "you", "secret-2", "https://forum.example", ""));
     entries.push_back(MakeEntry("Bank", "them", "secret-3", "https://bank.example", "Money"));

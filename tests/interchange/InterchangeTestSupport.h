@@ -79,7 +79,7 @@ inline void ExpectEntry(const TVaultEntry& actual, const TExpectedEntry& expecte
     EXPECT_EQ(actual.Modified, expected.Modified);
 }
 
-inline void ExpectEntries(const TEntryList& actual, const std::vector<TExpectedEntry>& expected)
+inline void ExpectEntries(const TImportedEntries& actual, const std::vector<TExpectedEntry>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -66,7 +66,6 @@ TEST(BrowsingTest, DayCountsFormatAsDayMonthYearAndTime)
 
 }  // namespace
 
-
 namespace {
 
 TEST(BrowsingTest, CollectListedSortsOnlyWhenOutOfOrder)

@@ -11,8 +11,8 @@
 #include "controls/ModernControls.h"
 #include "controls/NavList.h"
 #include "controls/ToastBar.h"
-#include "platform/FileChoice.h"
 #include "lockscreen/LockScreen.h"
+#include "platform/FileChoice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -409,7 +409,8 @@ TEST_F(MainFormTest, LayoutPlacesThePanes)
     for (const QAction* action : form->VaultCommands().SettingsMenu()->actions()) {
         items << (action->isSeparator() ? "-" : action->text());
     }
-    EXPECT_EQ(items, QStringList({"Back up vault...", "Import from backup...", "-", "Change master password...",
-                                  "Open or create another vault...", "-", "About Keyhollow"}));
+    EXPECT_EQ(items,
+              QStringList({"Back up vault...", "Import from backup...", QString::fromUtf8("Import from another app…"),
+                           QString::fromUtf8("Export to CSV…"), "-", "Change master password...",
+                           "Open or create another vault...", "-", "About Keyhollow"}));
 }
-

@@ -7,8 +7,8 @@
 #include "controls/ModernButton.h"
 #include "controls/NavList.h"
 #include "controls/ToastBar.h"
-#include "platform/FileChoice.h"
 #include "mainwindow/Browsing.h"
+#include "platform/FileChoice.h"
 
 #include <QAction>
 #include <QDate>
@@ -518,4 +518,3 @@ TEST_F(VaultCommandsTest, AboutShowsTheVersionTheIterationsAndTheVaultPath)
 }
 
 }  // namespace
-

@@ -8,8 +8,8 @@
 #include "controls/NavList.h"
 #include "controls/SwatchPicker.h"
 #include "controls/ToastBar.h"
-#include "platform/FileChoice.h"
 #include "lockscreen/LockScreen.h"
+#include "platform/FileChoice.h"
 
 #include <QAction>
 #include <QClipboard>

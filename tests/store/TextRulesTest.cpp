@@ -61,7 +61,6 @@ TEST(TextRulesTest, SortedByTitleAgreesWithTheVaultSort)
     EXPECT_EQ(std::string_view(vault.Entries(vault.Count() - 1).Title), "_under");
 }
 
-
 TEST(TextRulesTest, CategoryOperationsMatchTrimmedNamesWithoutRegardToAsciiCase)
 {
     TVault vault;
@@ -72,13 +71,13 @@ TEST(TextRulesTest, CategoryOperationsMatchTrimmedNamesWithoutRegardToAsciiCase)
     }
     EXPECT_EQ(vault.CountInCategory("work"), 3);
     EXPECT_EQ(vault.CountInCategory(" HOME"), 1);
-    EXPECT_EQ(vault.CountInCategory(""), 2);  // no category
+    EXPECT_EQ(vault.CountInCategory(""), 2);             // no category
     EXPECT_EQ(vault.CountInCategory("W\xC3\x96RK"), 0);  // only ASCII letters fold
 
     EXPECT_EQ(vault.RenameCategory("WORK", "Job"), 3);
     EXPECT_EQ(vault.CountInCategory("job"), 3);
     EXPECT_EQ(std::string_view(vault.Entries(1).Category), "Job");  // exactly as given
-    EXPECT_EQ(vault.RenameCategory("", "Job"), 0);  // the uncategorized are no category
+    EXPECT_EQ(vault.RenameCategory("", "Job"), 0);                  // the uncategorized are no category
 
     EXPECT_EQ(vault.RemoveCategory("job"), 3);
     EXPECT_EQ(vault.CountInCategory(""), 5);

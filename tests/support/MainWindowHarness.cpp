@@ -42,8 +42,7 @@ void MainWindowHarness::TearDown()
     LoadPalette(true);
 }
 
-void MainWindowHarness::WriteVault(const QString& fileName, const std::vector<TEntrySpec>& specs,
-                                   const char* password)
+void MainWindowHarness::WriteVault(const QString& fileName, const std::vector<TEntrySpec>& specs, const char* password)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     TVault vault;

@@ -1,6 +1,7 @@
 // The themed dialogs as the user sees them: each is opened through its own function, brought into
 // a state by the same input a user would give, rendered while it is shown modally, and closed.
 #include "Gallery.h"
+#include "KeyhollowVersion.h"
 
 #include "dialogs/EntryDlg.h"
 #include "dialogs/ThemedDialogs.h"
@@ -136,7 +137,7 @@ QImage RenderSmallDialogs(const TGalleryContext& context)
         });
     x += 440 + Gap;
     Capture(sheet, x, rowTwo, QStringLiteral("About"), Nothing, [] {
-        ShowAboutDialog(nullptr, QStringLiteral("Keyhollow"), QStringLiteral("2.1.0"),
+        ShowAboutDialog(nullptr, QStringLiteral("Keyhollow"), QString::fromLatin1(KeyhollowVersion),
                         QStringLiteral("AES-256 encryption · PBKDF2-SHA256, %1 iterations").arg(600000),
                         QStringLiteral("/home/alex/.local/share/Keyhollow/vault.khw"));
     });

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch folder with cmake --install, as a user or a package would, and
+# checks what was installed: the hardening of the keyhollow binary (readelf), the launcher entry
+# (desktop-file-validate) and the AppStream metainfo (appstreamcli, without the network).
+#     bash scripts/check-install.sh [BUILD-FOLDER]        (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${1:-build}"
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+
+cmake --install "$build" --prefix "$stage/usr" >/dev/null
+binary="$stage/usr/bin/keyhollow"
+desktop="$stage/usr/share/applications/keyhollow.desktop"
+metainfo="$stage/usr/share/metainfo/example.tolvenor.Keyhollow.metainfo.xml"
+icon="$stage/usr/share/icons/hicolor/scalable/apps/keyhollow.svg"
+
+status=0
+for file in "$binary" "$desktop" "$metainfo" "$icon"; do
+    if [ ! -f "$file" ]; then
+        echo "check-install: cmake --install did not install ${file#"$stage"}" >&2
+        status=1
+    fi
+done
+[ "$status" -eq 0 ] || exit 1
+
+echo "== readelf on ${binary#"$stage"}"
+bash scripts/check-hardening.sh "$binary" || status=1
+
+echo "== desktop-file-validate ${desktop#"$stage"}"
+if desktop-file-validate "$desktop"; then
+    echo "desktop-file-validate: no errors"
+else
+    status=1
+fi
+
+echo "== appstreamcli validate --no-net ${metainfo#"$stage"}"
+appstreamcli validate --no-net "$metainfo" || status=1
+
+echo "== appstreamcli validate-tree --no-net (metainfo, launcher and icon together)"
+appstreamcli validate-tree --no-net "$stage" || status=1
+
+echo "== keyhollow --version with no display"
+if version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$binary" --version); then
+    echo "$version (exit 0)"
+else
+    echo "check-install: keyhollow --version failed" >&2
+    status=1
+fi
+
+exit "$status"
