@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 
 #include "CliCommands.h"
+#include "KeyhollowVersion.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,10 +19,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#ifndef KEYHOLLOW_VERSION
-#define KEYHOLLOW_VERSION "unknown"
-#endif
 
 [[noreturn]] void UsageError(const std::string& message)
 {
@@ -334,7 +331,7 @@ int Run(int argc, char** argv)
     TArguments& arguments = session.Arguments;
 
     if (arguments.Has("version")) {
-        WriteAllTo(STDOUT_FILENO, std::string(ProgramName) + " " + KEYHOLLOW_VERSION + "\n");
+        WriteAllTo(STDOUT_FILENO, std::string(ProgramName) + " " + KeyhollowVersion + "\n");
         return 0;
     }
     if (arguments.Command == nullptr) {

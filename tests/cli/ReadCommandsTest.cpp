@@ -1,6 +1,7 @@
 // The commands that read the vault or need none: their output on standard output, their messages
 // on standard error and their exit codes.
 #include "CliTestSupport.h"
+#include "KeyhollowVersion.h"
 #include "OtpUri.h"
 
 #include <chrono>
@@ -32,7 +33,7 @@ TEST(CliConventions, VersionHelpAndUsageErrors)
     const std::string homePath = home.Path().string();
     TRunResult run = RunCli({"--version"}, {}, homePath);
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out, std::string("keyhollow-cli ") + KEYHOLLOW_VERSION + "\n");
+    EXPECT_EQ(run.Out, std::string("keyhollow-cli ") + KeyhollowVersion + "\n");
 
     run = RunCli({"--help"}, {}, homePath);
     EXPECT_EQ(run.ExitCode, 0);
@@ -247,7 +248,7 @@ TEST(CliConventions, ManPageAndCompletionKnowEveryCommand)
     const std::string completion = ReadFileText(KEYHOLLOW_SOURCE_DIR "/cli/keyhollow-cli.bash");
     ASSERT_FALSE(manPage.empty());
     ASSERT_FALSE(completion.empty());
-    EXPECT_NE(manPage.find(std::string("\"Keyhollow ") + KEYHOLLOW_VERSION + "\""), std::string::npos);
+    EXPECT_NE(manPage.find(std::string("\"Keyhollow ") + KeyhollowVersion + "\""), std::string::npos);
     for (const char* command : {"ls", "show", "add", "edit", "rm", "generate", "totp", "categories", "backup", "passwd",
                                 "import", "export", "health"}) {
         const bool described = manPage.find(std::string("\n.B ") + command) != std::string::npos ||
