@@ -80,6 +80,27 @@ TEST_F(InputFrame, MultiLineFrameHasAMemoAndNoEye)
     EXPECT_EQ(frame->Memo()->geometry().size(), QSize(10, 10));
 }
 
+TEST_F(InputFrame, TabLeavesTheMemoBothWaysAndTypesNoTabCharacter)
+{
+    auto* before = MakeFrame(Form(), 0, false, false);
+    TInputFrame* notes = MakeFrame(Form(), glNote, false, true);
+    auto* after = MakeFrame(Form(), 0, false, false);
+    notes->move(10, 60);
+    after->move(10, 200);
+    ShowForm();
+    notes->SetText("line");
+
+    notes->FocusEditor();
+    QTest::keyClick(notes->Memo(), Qt::Key_Tab);
+    EXPECT_TRUE(after->Edit()->hasFocus());
+    EXPECT_FALSE(notes->Focused());
+
+    notes->FocusEditor();
+    QTest::keyClick(notes->Memo(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->Edit()->hasFocus());
+    EXPECT_EQ(notes->Text(), "line");
+}
+
 TEST_F(InputFrame, EyeZoneTogglesTheEchoAndTheGlyphAndElsewhereFocusesTheEdit)
 {
     TInputFrame* frame = MakeFrame(Form(), glKey, true, false);

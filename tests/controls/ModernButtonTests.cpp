@@ -2,6 +2,7 @@
 #include "ControlsTestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QImage>
 #include <QPixmap>
@@ -205,6 +206,26 @@ TEST_F(ModernButton, ModalResultClosesTheDialogAfterOnClick)
 
     EXPECT_EQ(dialog.exec(), 1);
     EXPECT_EQ(order, (std::vector<std::string>{"click while open", "finished 1"}));
+}
+
+// A button that opened a dialog was hovered when the dialog took the mouse; when the window gets
+// the mouse back (it becomes active again), Qt sends the button no leave, so the button itself
+// compares its hover with where the pointer is now.
+TEST_F(ModernButton, HoverFollowsThePointerWhenTheWindowIsActiveAgain)
+{
+    auto* button = new TModernButton(&Form());
+    button->move(20, 20);
+    ShowForm();
+    const QPoint over = button->mapToGlobal(QPoint(10, 10));
+    const QPoint away = Form().mapToGlobal(QPoint(400, 280));
+    for (const bool pointerOver : {false, true}) {
+        QCursor::setPos(pointerOver ? over : away);
+        SendEnter(*button);  // the hover the button kept from before the dialog
+        ASSERT_TRUE(button->Hovered());
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&Form(), &activate);
+        EXPECT_EQ(button->Hovered(), pointerOver) << "pointer over the button: " << pointerOver;
+    }
 }
 
 TEST_F(ModernButton, ZeroModalResultLeavesTheDialogOpen)
