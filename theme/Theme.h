@@ -146,8 +146,14 @@ extern TPalette Palette;
 // True while the dark palette is active.
 extern bool DarkTheme;
 
-// Sets DarkTheme, writes the 15 base roles of that theme, then computes the two derived roles.
+// Sets DarkTheme, writes the 15 base roles of that theme, then computes the two derived roles;
+// then, when the application object exists, ApplyApplicationPalette.
 void LoadPalette(bool dark);
+
+// Gives Qt's own widgets the active palette: the application palette (scroll bars, edit boxes'
+// context menus, the file dialog), pop-up menus and tooltips. Every widget without colours of its
+// own follows at once. Does nothing before the application object exists.
+void ApplyApplicationPalette();
 
 // Asks the window manager for a dark title bar while DarkTheme, else a light one. Windows only
 // (through "dwmapi.dll", loaded at run time); elsewhere, and for a window without a native
