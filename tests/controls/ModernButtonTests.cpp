@@ -319,6 +319,36 @@ TEST_F(ModernButton, FocusedButtonShowsTheAccentRing)
     EXPECT_PIXEL(*second, second->width() / 2, 0, Palette.Border);
 }
 
+// On an accent or danger fill an accent ring cannot be seen: the ring is drawn in the text colour
+// around the fill, with a gap of the backdrop between them.
+TEST_F(ModernButton, FocusedStrongButtonsRingTheirFillInTheTextColour)
+{
+    auto* primary = new TModernButton(&Form());
+    primary->SetKind(bkPrimary);
+    auto* danger = new TModernButton(&Form());
+    danger->SetKind(bkDanger);
+    danger->move(0, 60);
+    ShowForm();
+    for (const bool dark : {true, false}) {
+        LoadPalette(dark);
+        for (TModernButton* button : {primary, danger}) {
+            SendLeave(*button);
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (button == primary ? "primary" : "danger"));
+            button->setFocus();
+            ASSERT_TRUE(button->hasFocus());
+            const TColor fill = button == primary ? Palette.Accent : Palette.Danger;
+            const int middle = button->width() / 2;
+            EXPECT_PIXEL(*button, middle, 0, Palette.Text);
+            EXPECT_PIXEL(*button, 0, button->height() / 2, Palette.Text);
+            EXPECT_PIXEL(*button, middle, 2, Palette.Background);
+            EXPECT_PIXEL(*button, middle, 3, fill);
+            EXPECT_PIXEL(*button, middle, button->height() - 1, Palette.Text);
+            button->clearFocus();
+            EXPECT_PIXEL(*button, middle, 0, fill);
+        }
+    }
+}
+
 TEST_F(ModernButton, HoverShowsTheTooltip)
 {
     auto* button = new TModernButton(&Form());
