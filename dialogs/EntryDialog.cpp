@@ -237,13 +237,13 @@ private:
         AddSection(QStringLiteral("ICON"), RightX, 176, RightWidth);
         iconPicker_ = new TIconPicker(this);
         iconPicker_->setObjectName(QStringLiteral("icon"));
-        iconPicker_->setGeometry(Scale(RightX), Scale(198), Scale(RightWidth), Scale(132));
+        iconPicker_->PlaceGrid(Scale(RightX), Scale(198), Scale(RightWidth));
         iconPicker_->OnChange = [this] { UpdatePreview(); };
 
         AddSection(QStringLiteral("COLOR"), RightX, 342, RightWidth);
         colorPicker_ = new TSwatchPicker(this);
         colorPicker_->setObjectName(QStringLiteral("color"));
-        colorPicker_->setGeometry(Scale(RightX), Scale(364), Scale(RightWidth), Scale(76));
+        colorPicker_->PlaceGrid(Scale(RightX), Scale(364), Scale(RightWidth));
         colorPicker_->OnChange = [this] { UpdatePreview(); };
     }
 
