@@ -112,8 +112,7 @@ TEST_F(EntryDialog, LaysOutBothColumnsAndTheNotesAtTheirCoordinates)
             EXPECT_GT(m, 0) << name;
             EXPECT_EQ(picker->geometry().adjusted(m, m, -m, -m), grid) << name;
             EXPECT_EQ(picker->mapTo(&shown, picker->CellRect(0).topLeft()), grid.topLeft()) << name;
-            EXPECT_EQ(picker->mapTo(&shown, picker->CellRect(picker->CellCount() - 1).bottomLeft()).y(),
-                      grid.bottom())
+            EXPECT_EQ(picker->mapTo(&shown, picker->CellRect(picker->CellCount() - 1).bottomLeft()).y(), grid.bottom())
                 << name;
         }
         EXPECT_EQ(Child<TTextLabel>(shown, "error")->geometry(), QRect(28, 576, 524, 30));
@@ -400,6 +399,32 @@ TEST_F(EntryDialog, PickersShowTheirWholeFocusRingAtEveryEdge)
         PressKey(shown, Qt::Key_Escape);
     });
     EXPECT_FALSE(ShowEntryDialog(&Owner(), entry, {}, false));
+}
+
+// At 120 dpi, sizes scaled one by one drift a pixel apart; the controls share their edges and the
+// pickers show every row whole.
+TEST_F(EntryDialog, EdgesLineUpAndPickersAreWholeAt120Dpi)
+{
+    SetScaleDpiForTesting(120);
+    TVaultEntry entry;
+    OnNextDialog([](TThemedDialog& shown) {
+        const int right = Input(shown, "title")->geometry().right();
+        EXPECT_EQ(right, Scale(488) - 1);
+        EXPECT_EQ(Input(shown, "website")->geometry().right(), right);
+        EXPECT_EQ(Input(shown, "category")->geometry().right(), right);
+        EXPECT_EQ(Child<TModernButton>(shown, "generate")->geometry().right(), right);
+        EXPECT_EQ(Child<TToggleSwitch>(shown, "symbols")->geometry().right(), right);
+        EXPECT_EQ(Input(shown, "website")->x(), Scale(266));
+        for (const char* name : {"icon", "color"}) {
+            auto* picker = Child<TGridPicker>(shown, name);
+            ASSERT_NE(picker, nullptr);
+            const QRect last = picker->CellRect(picker->CellCount() - 1);
+            EXPECT_LE(last.bottom() + picker->Margin(), picker->height() - 1) << name;
+        }
+        PressKey(shown, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ShowEntryDialog(&Owner(), entry, {}, false));
+    SetScaleDpiForTesting(96);
 }
 
 TEST_F(EntryDialog, GenerateAsksOnlyWhenThePasswordIsNotEmpty)
