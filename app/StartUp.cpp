@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QString>
 
 std::string SelfTestFailureMessage(const std::string& label)

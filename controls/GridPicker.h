@@ -59,9 +59,9 @@ private:
     int ClampIndex(int index) const;
 
     int cellCount_;
-    int cellSize_;  // design pixels
-    int gap_;       // design pixels
-    int focusGrow_;  // design pixels
+    int cellSize_;    // design pixels
+    int gap_;         // design pixels
+    int focusGrow_;   // design pixels
     int margin_ = 0;  // device pixels
     int selected_ = 0;
     int hovered_ = -1;

@@ -54,8 +54,8 @@ TEST(SelfTest, RealPrimitivesPassAndLeaveTheLabelEmpty)
 TEST(SelfTest, LabelsAreExactAndInOrder)
 {
     const std::vector<std::string_view> expected = {
-        "SHA-256 empty",           "SHA-256 abc",     "SHA-256 two blocks",     "HMAC-SHA256 RFC 4231 #2",
-        "HMAC-SHA256 RFC 4231 #6", "PBKDF2 RFC 7914", "PBKDF2 4096 iterations", "AES-256 FIPS-197",
+        "SHA-256 empty",           "SHA-256 abc",          "SHA-256 two blocks",     "HMAC-SHA256 RFC 4231 #2",
+        "HMAC-SHA256 RFC 4231 #6", "PBKDF2 RFC 7914",      "PBKDF2 4096 iterations", "AES-256 FIPS-197",
         "AES-256-CTR SP 800-38A",  "AES-256-CTR 10 blocks"};
     ASSERT_EQ(KnownAnswers.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -69,8 +69,8 @@ TEST(SelfTest, ChecksRunInOrderEachOnce)
     TRecordingPrimitives recording;
     std::string failedCheck;
     ASSERT_TRUE(RunSelfTestWith(recording.primitives, failedCheck));
-    const std::vector<std::string> expected = {"sha256", "sha256", "sha256", "hmac",   "hmac",  "pbkdf2",
-                                               "pbkdf2", "aes",    "aes",    "aes",    "random", "random"};
+    const std::vector<std::string> expected = {"sha256", "sha256", "sha256", "hmac", "hmac",   "pbkdf2",
+                                               "pbkdf2", "aes",    "aes",    "aes",  "random", "random"};
     EXPECT_EQ(recording.calls, expected);
 }
 
