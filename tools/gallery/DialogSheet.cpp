@@ -145,7 +145,8 @@ QImage RenderSmallDialogs(const TGalleryContext& context)
 
 QImage RenderEntryDialogs(const TGalleryContext& context)
 {
-    QImage sheet = NewSheet(context, 2 * Margin + 2 * 840 + Gap, SheetTop + 646 + Margin);
+    // Sized for the dialogs at the screen's dots per inch.
+    QImage sheet = NewSheet(context, 2 * Margin + 2 * Scale(840) + Gap, SheetTop + Scale(646) + Margin);
     DrawSheetTitle(sheet, QStringLiteral("Entry dialog"), context);
 
     Capture(
@@ -160,7 +161,8 @@ QImage RenderEntryDialogs(const TGalleryContext& context)
             ShowEntryDialog(nullptr, entry, categories, true);
         });
     Capture(
-        sheet, Margin + 840 + Gap, SheetTop, QStringLiteral("Edit entry without categories, after Save with no title"),
+        sheet, Margin + Scale(840) + Gap, SheetTop,
+        QStringLiteral("Edit entry without categories, after Save with no title"),
         [](TThemedDialog& dialog) {
             TypeInto(dialog, "title", QString());
             dialog.PrimaryButton()->Click();

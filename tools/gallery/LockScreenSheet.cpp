@@ -17,21 +17,23 @@ constexpr int NoteHeight = 26;
 constexpr int ScreenWidth = 480;
 constexpr int ScreenHeight = 600;
 
+// Each screen is as large as the card needs at the screen's dots per inch.
 void PasteScreen(QImage& sheet, TLockScreen& screen, int x, const QString& note)
 {
-    screen.resize(ScreenWidth, ScreenHeight);
+    screen.resize(Scale(ScreenWidth), Scale(ScreenHeight));
     QApplication::processEvents();
-    SheetText(sheet, QRect(x, SheetTop - NoteHeight, ScreenWidth, 20), note, 9, false, Palette.TextMuted);
+    SheetText(sheet, QRect(x, SheetTop - NoteHeight, Scale(ScreenWidth), 20), note, 9, false, Palette.TextMuted);
     PasteWidget(sheet, screen, x, SheetTop);
 }
 
 QImage RenderLockScreens(const TGalleryContext& context)
 {
-    QImage sheet = NewSheet(context, 2 * Margin + 3 * ScreenWidth + 2 * Gap, SheetTop + ScreenHeight + Margin);
+    QImage sheet =
+        NewSheet(context, 2 * Margin + 3 * Scale(ScreenWidth) + 2 * Gap, SheetTop + Scale(ScreenHeight) + Margin);
     DrawSheetTitle(sheet, QStringLiteral("Lock screen"), context);
 
     TLockScreen create;
-    create.SetVaultFile(QStringLiteral("/home/alex/.local/share/Keyhollow/vault-not-created-yet.khw"));
+    create.SetVaultFile(QStringLiteral("/home/alex/.local/share/Keyhollow/vault.khw"));
     PasteScreen(sheet, create, Margin, QStringLiteral("Create mode"));
 
     // Unlock mode needs a file that exists; one with a backup copy beside it for the third state.
@@ -45,7 +47,7 @@ QImage RenderLockScreens(const TGalleryContext& context)
     }
     TLockScreen unlock;
     unlock.SetVaultFile(vault);
-    PasteScreen(sheet, unlock, Margin + ScreenWidth + Gap, QStringLiteral("Unlock mode"));
+    PasteScreen(sheet, unlock, Margin + Scale(ScreenWidth) + Gap, QStringLiteral("Unlock mode"));
 
     TLockScreen damaged;
     damaged.SetVaultFile(vault);
@@ -55,7 +57,7 @@ QImage RenderLockScreens(const TGalleryContext& context)
     };
     damaged.PasswordBox()->SetText(QStringLiteral("typed password"));
     damaged.Submit();
-    PasteScreen(sheet, damaged, Margin + 2 * (ScreenWidth + Gap),
+    PasteScreen(sheet, damaged, Margin + 2 * (Scale(ScreenWidth) + Gap),
                 QStringLiteral("The file could not be opened; its backup copy exists"));
     return sheet;
 }
