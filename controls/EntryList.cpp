@@ -2,6 +2,7 @@
 
 #include "theme/SecretText.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@ constexpr int FillLeft = 8;
 constexpr int FillRightInset = 12;
 constexpr int FillInsetY = 2;
 constexpr int FillRadius = 10;
+constexpr int FocusRingInset = 2;  // the ring around an empty list, from its edges
 
 constexpr int AvatarMargin = 12;  // the avatar's centre is 12 + 12 + 20 from the left
 constexpr int AvatarOffset = 12;
@@ -403,6 +405,18 @@ void TEntryList::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void TEntryList::focusInEvent(QFocusEvent* event)
+{
+    TThemedControl::focusInEvent(event);
+    update();
+}
+
+void TEntryList::focusOutEvent(QFocusEvent* event)
+{
+    TThemedControl::focusOutEvent(event);
+    update();
+}
+
 // Paint
 // -----
 
@@ -432,6 +446,11 @@ void TEntryList::PaintShapes(TLayer& layer)
 {
     if (entries_.empty()) {
         PaintEmptyShapes(layer);
+        if (hasFocus()) {
+            const auto inset = float(Scale(FocusRingInset));
+            StrokeRoundRect(layer, inset, inset, float(width()) - inset, float(height()) - inset,
+                            float(Scale(FillRadius)), Palette.Accent, 2.0f);
+        }
         return;
     }
 
@@ -448,6 +467,14 @@ void TEntryList::PaintShapes(TLayer& layer)
             FillRoundRect(layer, float(Scale(FillLeft)), y + float(Scale(FillInsetY)), w - float(Scale(FillRightInset)),
                           y + float(rh - Scale(FillInsetY)), float(Scale(FillRadius)),
                           selected ? Palette.AccentSoft : Palette.SurfaceAlt);
+        }
+        // With the keyboard focus, the row the arrow keys act on carries an accent ring: the
+        // selected row, or the first row shown while nothing is selected.
+        const int focusRow = itemIndex_ >= 0 ? itemIndex_ : FirstVisibleRow();
+        if (hasFocus() && i == focusRow) {
+            StrokeRoundRect(layer, float(Scale(FillLeft)), y + float(Scale(FillInsetY)),
+                            w - float(Scale(FillRightInset)), y + float(rh - Scale(FillInsetY)),
+                            float(Scale(FillRadius)), Palette.Accent, 2.0f);
         }
         const float cy = y + float(rh) * 0.5f;
         FillCircle(layer, ax, cy, ar, EntryColor(Shown(entry.Title), Shown(entry.Color)));

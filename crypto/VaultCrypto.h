@@ -279,8 +279,9 @@ struct TSelfTestPrimitives {
     static TSelfTestPrimitives Real();
 };
 
-// Runs the ten known-answer checks in order. Returns true and leaves FailedCheck empty when all
-// pass; otherwise stores the first failing check's label and runs no further check.
-// EVaultRandomError from the random source propagates.
+// Runs the eleven checks in order. Returns true and leaves FailedCheck empty when all pass;
+// otherwise stores the first failing check's label and runs no further check. An exception from
+// a primitive (EVaultRandomError from the random source, or any other) propagates, and FailedCheck
+// then holds the label of the check that raised it.
 bool RunSelfTest(std::string& FailedCheck);
 bool RunSelfTestWith(const TSelfTestPrimitives& primitives, std::string& FailedCheck);
