@@ -414,3 +414,18 @@ TEST_F(MainFormTest, LayoutPlacesThePanes)
                            QString::fromUtf8("Export to CSV…"), "-", "Change master password...",
                            "Open or create another vault...", "-", "About Keyhollow"}));
 }
+
+TEST_F(MainFormTest, AtTheMinimumWidthTheEditButtonGivesItsCaptionToTheTitle)
+{
+    OpenVaultWith(BrowsingVault);
+    TDetailsPane* details = form->View()->Details();
+    EXPECT_EQ(details->EditButton()->Caption(), "Edit");
+    form->resize(form->minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(details->EditButton()->Caption().isEmpty());
+    EXPECT_EQ(details->EditButton()->width(), 40);
+    EXPECT_EQ(details->Header()->width(), details->Content()->width() - 40 - 8 - 40);
+    form->resize(1120, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(details->EditButton()->Caption(), "Edit");
+}
