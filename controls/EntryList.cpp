@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,12 @@ constexpr int TitleTop = 11;
 constexpr int MiddleShift = 2;  // the title ends and the detail line begins at RH / 2 + 2
 constexpr int DetailBottomInset = 10;
 
+constexpr int LabelHeight = 18;  // labels sit on the detail line, centred in it
+constexpr int LabelPadding = 7;  // each side of the text
+constexpr int LabelRadius = 9;
+constexpr int LabelGap = 6;
+constexpr float LabelFillMix = 0.18f;  // the role's colour over the row's backdrop
+
 constexpr int ThumbLeftInset = 8;  // from the right edge
 constexpr int ThumbRightInset = 3;
 constexpr int ThumbMinHeight = 32;
@@ -56,6 +63,7 @@ constexpr int TitleFontSize = 10;
 constexpr int DetailFontSize = 9;
 constexpr int EmptyTitleFontSize = 11;
 constexpr int EmptyHintFontSize = 9;
+constexpr int LabelFontSize = 8;
 
 constexpr int WheelNotch = 120;
 
@@ -80,6 +88,12 @@ const TSecretString& DetailOf(const TVaultEntry& entry)
 int AvatarCentreX()
 {
     return Scale(AvatarMargin) + Scale(AvatarOffset) + Scale(AvatarHalf);
+}
+
+// The left edge of a row's title and detail line.
+int LabelTextLeft()
+{
+    return AvatarCentreX() + Scale(AvatarRadius) + Scale(TextGap);
 }
 
 // Rounded to nearest with ties to even.
@@ -237,6 +251,7 @@ void TEntryList::SetEntries(std::span<TVaultEntry* const> source, const TVaultEn
     const TVaultEntry* oldSelected = Selected();
 
     entries_.assign(source.begin(), source.end());
+    labels_.clear();
     itemIndex_ = -1;
     if (keep != nullptr) {
         const auto found = std::find(entries_.begin(), entries_.end(), keep);
@@ -259,11 +274,40 @@ void TEntryList::SetEntries(std::span<TVaultEntry* const> source, const TVaultEn
     }
 }
 
-void TEntryList::SetEmptyText(const QString& title, const QString& hint)
+void TEntryList::SetLabels(std::vector<std::vector<TEntryLabel>> labels)
+{
+    labels_ = std::move(labels);
+    update();
+}
+
+void TEntryList::SetEmptyText(const QString& title, const QString& hint, int glyph)
 {
     emptyTitle_ = title;
     emptyHint_ = hint;
+    emptyGlyph_ = glyph;
     update();
+}
+
+std::vector<QRect> TEntryList::LabelRects(int row, int textLeft, int textRight) const
+{
+    std::vector<QRect> rects;
+    if (row < 0 || row >= int(labels_.size())) {
+        return rects;
+    }
+    const int y = RowTop(row);
+    const int lineTop = y + RowHeight() / 2 + Scale(MiddleShift);
+    const int lineBottom = y + RowHeight() - Scale(DetailBottomInset);
+    const int top = (lineTop + lineBottom - Scale(LabelHeight)) / 2;
+    int x = textLeft;
+    for (const TEntryLabel& label : labels_[std::size_t(row)]) {
+        const int w = TextWidthOf(label.Text, LabelFontSize, true, false) + 2 * Scale(LabelPadding);
+        if (x + w > textRight) {
+            break;
+        }
+        rects.push_back(RectLTRB(x, top, x + w, top + Scale(LabelHeight)));
+        x += w + Scale(LabelGap);
+    }
+    return rects;
 }
 
 // Input
@@ -411,7 +455,7 @@ void TEntryList::PaintEmptyShapes(TLayer& layer)
     const float cx = float(width()) * 0.5f;
     const float cy = float(height()) * 0.5f;
     FillCircle(layer, cx, cy - float(Scale(EmptyCircleRise)), float(Scale(EmptyCircleRadius)), Palette.SurfaceAlt);
-    DrawIcon(layer, glKey, cx - float(Scale(EmptyIconHalf)), cy - float(Scale(EmptyIconRise)),
+    DrawIcon(layer, emptyGlyph_, cx - float(Scale(EmptyIconHalf)), cy - float(Scale(EmptyIconRise)),
              float(Scale(EmptyIconSize)), Palette.TextMuted);
 }
 
@@ -455,6 +499,15 @@ void TEntryList::PaintShapes(TLayer& layer)
         if (glyph != 0) {
             DrawIcon(layer, glyph, ax - iconHalf, cy - iconHalf, float(Scale(AvatarIconSize)), White);
         }
+        const std::vector<QRect> labelRects = LabelRects(i, LabelTextLeft(), width() - Scale(TextRightInset));
+        const TColor rowBackdrop =
+            selected ? Palette.AccentSoft : (i == hoverIndex_ ? Palette.SurfaceAlt : BackdropColor());
+        for (std::size_t k = 0; k < labelRects.size(); ++k) {
+            const QRect& r = labelRects[k];
+            FillRoundRect(layer, float(r.left()), float(r.top()), float(r.left() + r.width()),
+                          float(r.top() + r.height()), float(Scale(LabelRadius)),
+                          MixColor(rowBackdrop, Palette[labels_[std::size_t(i)][k].Role], LabelFillMix));
+        }
     }
 
     if (ScrollBarShown()) {
@@ -484,6 +537,19 @@ void TEntryList::PaintText(QPainter& canvas)
         if (IconFromId(Shown(entry.Icon)) == 0) {
             DrawTextIn(canvas, RectLTRB(ax - ar, y, ax + ar, y + rh), AvatarLetter(title), AvatarFontSize, true, White,
                        ahCenter, avCenter, false, false);
+        }
+
+        const std::vector<QRect> labelRects = LabelRects(i, textLeft, textRight);
+        if (!labelRects.empty()) {
+            const int middle = y + rh / 2 + Scale(MiddleShift);
+            DrawTextIn(canvas, RectLTRB(textLeft, y + Scale(TitleTop), textRight, middle), title, TitleFontSize, true,
+                       Palette.Text, ahLeft, avCenter, false, false);
+            for (std::size_t k = 0; k < labelRects.size(); ++k) {
+                const TEntryLabel& label = labels_[std::size_t(i)][k];
+                DrawTextIn(canvas, labelRects[k], label.Text, LabelFontSize, true, Palette[label.Role], ahCenter,
+                           avCenter, false, false);
+            }
+            continue;
         }
 
         const TSecretString& detail = DetailOf(entry);

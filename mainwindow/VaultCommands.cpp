@@ -7,6 +7,7 @@
 #include "dialogs/ThemedDialogs.h"
 #include "mainwindow/AppSettings.h"
 #include "mainwindow/Browsing.h"
+#include "mainwindow/HealthCommands.h"
 #include "mainwindow/StatusLine.h"
 #include "mainwindow/VaultSession.h"
 #include "mainwindow/VaultView.h"
@@ -72,6 +73,7 @@ TVaultCommands::TVaultCommands(const TCommandContext& context)
 {
     settingsMenu_->addAction("Back up vault...", [this] { BackUp(); });
     settingsMenu_->addAction("Import from backup...", [this] { ImportBackup(); });
+    settingsMenu_->addAction("Check against a breached-password list...", [this] { ChooseBreachList(context_); });
     settingsMenu_->addSeparator();
     settingsMenu_->addAction("Change master password...", [this] { ChangeMasterPassword(); });
     settingsMenu_->addAction("Open or create another vault...", [this] {

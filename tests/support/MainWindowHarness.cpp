@@ -42,8 +42,7 @@ void MainWindowHarness::TearDown()
     LoadPalette(true);
 }
 
-void MainWindowHarness::WriteVault(const QString& fileName, const std::vector<TEntrySpec>& specs,
-                                   const char* password)
+void MainWindowHarness::WriteVault(const QString& fileName, const std::vector<TEntrySpec>& specs, const char* password)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     TVault vault;
@@ -131,7 +130,12 @@ QStringList MainWindowHarness::NavCaptions() const
 {
     QStringList captions;
     for (const TNavItem& item : View().NavList()->Items()) {
-        captions << (item.IsHeader ? "[" + item.Caption + "]" : item.Caption + " " + QString::number(item.Count));
+        if (item.IsHeader) {
+            captions << "[" + item.Caption + "]";
+        } else {
+            // A row without a number (a negative count) shows its caption alone.
+            captions << (item.Count >= 0 ? item.Caption + " " + QString::number(item.Count) : item.Caption);
+        }
     }
     return captions;
 }
