@@ -40,6 +40,7 @@ constexpr int LabelPadding = 7;  // each side of the text
 constexpr int LabelRadius = 9;
 constexpr int LabelGap = 6;
 constexpr float LabelFillMix = 0.18f;  // the role's colour over the row's backdrop
+constexpr float LabelTextMix = 0.25f;  // the text colour into the role's colour
 
 constexpr int ThumbLeftInset = 8;  // from the right edge
 constexpr int ThumbRightInset = 3;
@@ -288,26 +289,44 @@ void TEntryList::SetEmptyText(const QString& title, const QString& hint, int gly
     update();
 }
 
-std::vector<QRect> TEntryList::LabelRects(int row, int textLeft, int textRight) const
+std::vector<TEntryList::TPlacedLabel> TEntryList::PlaceLabels(int row, int textLeft, int textRight) const
 {
-    std::vector<QRect> rects;
+    std::vector<TPlacedLabel> placed;
     if (row < 0 || row >= int(labels_.size())) {
-        return rects;
+        return placed;
     }
+    const std::vector<TEntryLabel>& labels = labels_[std::size_t(row)];
     const int y = RowTop(row);
     const int lineTop = y + RowHeight() / 2 + Scale(MiddleShift);
     const int lineBottom = y + RowHeight() - Scale(DetailBottomInset);
     const int top = (lineTop + lineBottom - Scale(LabelHeight)) / 2;
+    const auto widthOf = [](const QString& text) {
+        return TextWidthOf(text, LabelFontSize, true, false) + 2 * Scale(LabelPadding);
+    };
     int x = textLeft;
-    for (const TEntryLabel& label : labels_[std::size_t(row)]) {
-        const int w = TextWidthOf(label.Text, LabelFontSize, true, false) + 2 * Scale(LabelPadding);
-        if (x + w > textRight) {
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const int w = widthOf(labels[k].Text);
+        // Room is kept for the "+N" label unless this is the last one.
+        const int rest =
+            k + 1 < labels.size() ? Scale(LabelGap) + widthOf("+" + QString::number(labels.size() - k - 1)) : 0;
+        if (x + w + rest > textRight) {
+            // This one and the rest are counted instead; the count is in the most urgent colour.
+            const QString more = "+" + QString::number(labels.size() - k);
+            if (x + widthOf(more) <= textRight) {
+                int role = prTextMuted;
+                for (std::size_t m = k; m < labels.size(); ++m) {
+                    if (labels[m].Role == prDanger || (labels[m].Role == prWarning && role != prDanger)) {
+                        role = labels[m].Role;
+                    }
+                }
+                placed.push_back({RectLTRB(x, top, x + widthOf(more), top + Scale(LabelHeight)), {more, role}});
+            }
             break;
         }
-        rects.push_back(RectLTRB(x, top, x + w, top + Scale(LabelHeight)));
+        placed.push_back({RectLTRB(x, top, x + w, top + Scale(LabelHeight)), labels[k]});
         x += w + Scale(LabelGap);
     }
-    return rects;
+    return placed;
 }
 
 // Input
@@ -499,14 +518,13 @@ void TEntryList::PaintShapes(TLayer& layer)
         if (glyph != 0) {
             DrawIcon(layer, glyph, ax - iconHalf, cy - iconHalf, float(Scale(AvatarIconSize)), White);
         }
-        const std::vector<QRect> labelRects = LabelRects(i, LabelTextLeft(), width() - Scale(TextRightInset));
         const TColor rowBackdrop =
             selected ? Palette.AccentSoft : (i == hoverIndex_ ? Palette.SurfaceAlt : BackdropColor());
-        for (std::size_t k = 0; k < labelRects.size(); ++k) {
-            const QRect& r = labelRects[k];
+        for (const TPlacedLabel& placed : PlaceLabels(i, LabelTextLeft(), width() - Scale(TextRightInset))) {
+            const QRect& r = placed.Rect;
             FillRoundRect(layer, float(r.left()), float(r.top()), float(r.left() + r.width()),
                           float(r.top() + r.height()), float(Scale(LabelRadius)),
-                          MixColor(rowBackdrop, Palette[labels_[std::size_t(i)][k].Role], LabelFillMix));
+                          MixColor(rowBackdrop, Palette[placed.Label.Role], LabelFillMix));
         }
     }
 
@@ -539,15 +557,16 @@ void TEntryList::PaintText(QPainter& canvas)
                        ahCenter, avCenter, false, false);
         }
 
-        const std::vector<QRect> labelRects = LabelRects(i, textLeft, textRight);
-        if (!labelRects.empty()) {
+        const std::vector<TPlacedLabel> placed = PlaceLabels(i, textLeft, textRight);
+        if (!placed.empty()) {
             const int middle = y + rh / 2 + Scale(MiddleShift);
             DrawTextIn(canvas, RectLTRB(textLeft, y + Scale(TitleTop), textRight, middle), title, TitleFontSize, true,
                        Palette.Text, ahLeft, avCenter, false, false);
-            for (std::size_t k = 0; k < labelRects.size(); ++k) {
-                const TEntryLabel& label = labels_[std::size_t(i)][k];
-                DrawTextIn(canvas, labelRects[k], label.Text, LabelFontSize, true, Palette[label.Role], ahCenter,
-                           avCenter, false, false);
+            for (const TPlacedLabel& label : placed) {
+                // A little of the text colour keeps the small letters readable on the light palette.
+                DrawTextIn(canvas, label.Rect, label.Label.Text, LabelFontSize, true,
+                           MixColor(Palette[label.Label.Role], Palette.Text, LabelTextMix), ahCenter, avCenter, false,
+                           false);
             }
             continue;
         }

@@ -107,9 +107,13 @@ private:
     void Raise(const TNotifyEvent& event);
     void PaintEmptyShapes(TLayer& layer);
     void PaintEmptyText(QPainter& canvas);
-    // The label rectangles of a row whose text starts at textLeft and ends at textRight; labels
-    // that do not fit whole are left out.
-    std::vector<QRect> LabelRects(int row, int textLeft, int textRight) const;
+    // The labels of a row laid out from textLeft to textRight. When they do not all fit, the
+    // last ones give way to a "+N" label that counts them.
+    struct TPlacedLabel {
+        QRect Rect;
+        TEntryLabel Label;
+    };
+    std::vector<TPlacedLabel> PlaceLabels(int row, int textLeft, int textRight) const;
 
     std::vector<TVaultEntry*> entries_;
     int itemIndex_ = -1;
