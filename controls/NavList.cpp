@@ -295,7 +295,7 @@ void TNavList::PaintText(QPainter& canvas)
                    avCenter, false, false);
 
         // The "more" button takes the count's place while a row with a menu is hovered.
-        if (!(item.HasMenu && hovered)) {
+        if (!(item.HasMenu && hovered) && item.Count >= 0) {
             DrawTextIn(canvas, RectLTRB(w - Scale(CountLeftInset), y, w - Scale(CountRightInset), y + h),
                        QString::number(item.Count), CountFontSize, false, Palette.TextFaint, ahRight, avCenter, false,
                        false);

@@ -12,6 +12,7 @@ const QString VaultSection = "Vault";
 const QString UiSection = "UI";
 const QString BackupSection = "Backup";
 const QString LastBackupSection = "LastBackup";
+const QString HealthSection = "Health";
 
 QString DataRoot()
 {
@@ -91,6 +92,7 @@ TSettings LoadSettings()
     }
     settings.Dark = ini.ReadBool(UiSection, "Dark", true);
     settings.BackupDir = ini.ReadString(BackupSection, "LastDir", QString());
+    settings.BreachListPath = ini.ReadString(HealthSection, "BreachList", QString());
     return settings;
 }
 
@@ -105,6 +107,9 @@ bool SaveSettings(const TSettings& settings, QString& error)
     ini.WriteString(VaultSection, "LastFile", settings.VaultPath);
     ini.WriteBool(UiSection, "Dark", settings.Dark);
     ini.WriteString(BackupSection, "LastDir", settings.BackupDir);
+    if (!settings.BreachListPath.isEmpty()) {
+        ini.WriteString(HealthSection, "BreachList", settings.BreachListPath);
+    }
     return ini.Save(IniPath(settings), error);
 }
 

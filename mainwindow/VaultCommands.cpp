@@ -10,6 +10,7 @@
 #include "interchange/Interchange.h"
 #include "mainwindow/AppSettings.h"
 #include "mainwindow/Browsing.h"
+#include "mainwindow/HealthCommands.h"
 #include "mainwindow/StatusLine.h"
 #include "mainwindow/VaultSession.h"
 #include "mainwindow/VaultView.h"
@@ -85,6 +86,8 @@ TVaultCommands::TVaultCommands(const TCommandContext& context)
     settingsMenu_->addAction("Import from backup...", [this] { ImportBackup(); });
     settingsMenu_->addAction(QString::fromUtf8("Import from another app\u2026"), [this] { ImportCsv(); });
     settingsMenu_->addAction(QString::fromUtf8("Export to CSV\u2026"), [this] { ExportCsv(); });
+    settingsMenu_->addAction(QString::fromUtf8("Check against a breached-password list\u2026"),
+                             [this] { ChooseBreachList(context_); });
     settingsMenu_->addSeparator();
     settingsMenu_->addAction("Change master password...", [this] { ChangeMasterPassword(); });
     settingsMenu_->addAction("Open or create another vault...", [this] {

@@ -253,18 +253,20 @@ TEST_F(MainFormTest, NavigationJoinsCategoriesThatDifferInCaseAndSpaces)
 {
     OpenVaultWith(BrowsingVault);
     const auto& items = form->View()->NavList()->Items();
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].Caption, "All items");
     EXPECT_EQ(items[0].Count, 5);
-    EXPECT_TRUE(items[1].IsHeader);
-    EXPECT_EQ(items[1].Caption, "Categories");
-    EXPECT_EQ(items[2].Caption, "Work");
-    EXPECT_EQ(items[2].Count, 3);
-    EXPECT_EQ(items[2].Glyph, glTag);
-    EXPECT_TRUE(items[2].HasMenu);
-    EXPECT_EQ(items[3].Key, "#none");
-    EXPECT_EQ(items[3].Caption, "Uncategorized");
-    EXPECT_EQ(items[3].Count, 2);
+    EXPECT_EQ(items[1].Caption, "Password health");
+    EXPECT_FALSE(items[1].HasMenu);
+    EXPECT_TRUE(items[2].IsHeader);
+    EXPECT_EQ(items[2].Caption, "Categories");
+    EXPECT_EQ(items[3].Caption, "Work");
+    EXPECT_EQ(items[3].Count, 3);
+    EXPECT_EQ(items[3].Glyph, glTag);
+    EXPECT_TRUE(items[3].HasMenu);
+    EXPECT_EQ(items[4].Key, "#none");
+    EXPECT_EQ(items[4].Caption, "Uncategorized");
+    EXPECT_EQ(items[4].Count, 2);
     EXPECT_EQ(form->CountInCategory("wORk"), 3);
 
     SelectNavKey("Work");
@@ -277,8 +279,9 @@ TEST_F(MainFormTest, WithoutCategoriesOnlyTheHeaderFollowsAllItems)
 {
     OpenVaultWith({{"One", "", "", "", "", "", 0}, {"Two", "", "", "", "  ", "", 0}});
     const auto& items = form->View()->NavList()->Items();
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_TRUE(items[1].IsHeader);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].Caption, "Password health");
+    EXPECT_TRUE(items[2].IsHeader);
 }
 
 TEST_F(MainFormTest, SearchFoldsAsciiOnlyAndNeverLooksAtPasswords)
@@ -411,7 +414,8 @@ TEST_F(MainFormTest, LayoutPlacesThePanes)
     }
     EXPECT_EQ(items,
               QStringList({"Back up vault...", "Import from backup...", QString::fromUtf8("Import from another app…"),
-                           QString::fromUtf8("Export to CSV…"), "-", "Change master password...",
+                           QString::fromUtf8("Export to CSV…"),
+                           QString::fromUtf8("Check against a breached-password list…"), "-", "Change master password...",
                            "Open or create another vault...", "-", "About Keyhollow"}));
 }
 
