@@ -89,7 +89,9 @@ TBytes TVault::BuildFileImage() const
 void TVault::CreateNew(const std::string& fileName, std::string_view password)
 {
     Close();
+    const std::string savePath = ResolveFileLinks(fileName);
     FileName_ = fileName;
+    SavePath_ = savePath;
     Iterations_ = NewKeyIterations_;
     Salt_ = RandomBytes(static_cast<std::int32_t>(SaltLength));
     DeriveKeys(password, Salt_, Iterations_, EncKey_, MacKey_);
@@ -127,7 +129,9 @@ void TVault::UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, st
 void TVault::Open(const std::string& fileName, std::string_view password)
 {
     Close();
-    TBytes image = ReadWholeFile(fileName);
+    // Resolved once: the file read is the file every later save replaces.
+    const std::string savePath = ResolveFileLinks(fileName);
+    TBytes image = ReadRegularFile(savePath, MaxVaultFileSize);
     const TVaultHeader header = CheckVaultHeader(image);
     const TBytes salt(header.Salt.begin(), header.Salt.end());
     const std::uint32_t iterations = header.Iterations;
@@ -140,6 +144,7 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     UnlockImage(image, encKey, macKey);
 
     FileName_ = fileName;
+    SavePath_ = savePath;
     Salt_ = salt;
     Iterations_ = iterations;
     EncKey_ = encKey;
