@@ -8,7 +8,12 @@
 // - a \u escape of a lone surrogate reads as U+FFFD;
 // - a number outside the range of a double reads as 0;
 // - a byte order mark before the document is ignored;
-// - containers nested deeper than MaxNestingDepth make the document unreadable.
+// - containers nested deeper than MaxNestingDepth make the document unreadable;
+// - an element of "entries" that is an object without any of the entry's keys ("title",
+//   "username", "password", "url", "category", "notes", "icon", "color", "modified") is skipped
+//   like an element that is no object. It holds nothing, our writer never writes one, and an
+//   entry in memory takes about a hundred times the three bytes of "{},": a document of nothing
+//   but empty objects would otherwise need memory far out of proportion to its size.
 #include "VaultStore.h"
 
 #include <charconv>
@@ -278,11 +283,15 @@ private:
         if (!OpenContainer('[', ']')) {
             return;
         }
+        std::unique_ptr<TVaultEntry> entry;  // reused while objects turn out empty
         do {
             if (Peek() == '{') {
-                auto entry = std::make_unique<TVaultEntry>();
-                ReadEntry(*entry);
-                entries.push_back(std::move(entry));
+                if (!entry) {
+                    entry = std::make_unique<TVaultEntry>();
+                }
+                if (ReadEntry(*entry)) {
+                    entries.push_back(std::move(entry));
+                }
             } else {
                 SkipValue();
             }
@@ -310,22 +319,27 @@ private:
         return nullptr;
     }
 
-    void ReadEntry(TVaultEntry& entry)
+    // Reads one entry object; false when it has none of the entry's keys (and so left `entry`
+    // as it was: empty).
+    bool ReadEntry(TVaultEntry& entry)
     {
         if (!OpenContainer('{', '}')) {
-            return;
+            return false;
         }
+        bool hasEntryKey = false;
         do {
             const std::string_view key = ReadKey();
             // A later duplicate key replaces the earlier value, also by the empty text or 0
             // when its value has the wrong type.
             if (TSecretString* field = TextField(entry, key)) {
+                hasEntryKey = true;
                 WipeString(*field);
                 if (Peek() == '"') {
                     ReadString(*field);
                     continue;
                 }
             } else if (key == "modified") {
+                hasEntryKey = true;
                 entry.Modified = 0;
                 if (Peek() == '-' || (Peek() >= '0' && Peek() <= '9')) {
                     entry.Modified = ReadNumber();
@@ -334,6 +348,7 @@ private:
             }
             SkipValue();
         } while (NextItem('}'));
+        return hasEntryKey;
     }
 
     void SkipValue()

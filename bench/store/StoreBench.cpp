@@ -230,8 +230,32 @@ void BM_LoadContentJson(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Hostile documents of about 10 MB: one entry-like object repeated. peak_x_doc is the heap's peak
+// growth while loading divided by the document's size. Objects without any entry key ("{}")
+// are skipped; the smallest object that is an entry ({"url":""}) bounds the ratio from above.
+void BM_LoadRepeatedObjects(benchmark::State& state)
+{
+    const std::string item = state.range(0) == 0 ? "{}" : R"({"url":""})";
+    std::string document = R"({"format":1,"entries":[)";
+    while (document.size() < 10'000'000) {
+        document += item + ",";
+    }
+    document += item + "]}";
+    TVault target;
+    for (auto _ : state) {
+        target.LoadContentJson(document);
+        benchmark::DoNotOptimize(target.Count());
+    }
+    target.ClearEntries();
+    const std::size_t peak = PeakGrowth([&] { target.LoadContentJson(document); });
+    state.counters["entries"] = target.Count();
+    state.counters["peak_x_doc"] = static_cast<double>(peak) / static_cast<double>(document.size());
+    state.SetLabel(item);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoadRepeatedObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAfterDerivation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFileImage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
