@@ -3,6 +3,7 @@
 #include "mainwindow/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -46,6 +47,19 @@ bool StartsWithIgnoringAsciiCase(const QString& text, const QString& prefix)
             return false;
         }
     }
+    return true;
+}
+
+// Creates the settings folder when it is missing and keeps it the owner's alone (0700), also
+// when an older version made it open to others.
+bool MakeSettingsFolder(const QString& folder, QString& error)
+{
+    if (!QDir().mkpath(folder)) {
+        error = QString("Could not create the folder %1").arg(folder);
+        return false;
+    }
+    QFile::setPermissions(WithoutTrailingSeparator(folder),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
 }
 
@@ -96,8 +110,7 @@ TSettings LoadSettings()
 
 bool SaveSettings(const TSettings& settings, QString& error)
 {
-    if (!QDir().mkpath(settings.SettingsDir)) {
-        error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+    if (!MakeSettingsFolder(settings.SettingsDir, error)) {
         return false;
     }
     TIniFile ini;
@@ -119,8 +132,7 @@ double LastBackupOf(const TSettings& settings, const QString& vaultFile)
 
 bool RecordBackupDate(const TSettings& settings, const QString& vaultFile, double when, QString& error)
 {
-    if (!QDir().mkpath(settings.SettingsDir)) {
-        error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+    if (!MakeSettingsFolder(settings.SettingsDir, error)) {
         return false;
     }
     TIniFile ini;
