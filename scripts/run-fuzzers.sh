@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 build="${BUILD_FUZZ:-build-fuzz}"
-targets=(fuzz_vault_file fuzz_content_json)
+targets=(fuzz_vault_file fuzz_vault_open fuzz_content_json fuzz_settings_ini)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKEYHOLLOW_GUI=OFF -DKEYHOLLOW_TESTS=OFF -DKEYHOLLOW_BENCH=OFF \

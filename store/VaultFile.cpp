@@ -64,6 +64,16 @@ void DeriveKeys(std::string_view password, std::span<const std::uint8_t> salt, s
     SecureZero(digest.data(), digest.size());
 }
 
+void TVault::Derive(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations,
+                    TBytes& encKey, TBytes& macKey) const
+{
+    if (KeyDerivation_) {
+        KeyDerivation_(password, salt, iterations, encKey, macKey);
+    } else {
+        DeriveKeys(password, salt, iterations, encKey, macKey);
+    }
+}
+
 TBytes TVault::BuildFileImage() const
 {
     TSecretString text = ContentToJson();
@@ -94,7 +104,7 @@ void TVault::CreateNew(const std::string& fileName, std::string_view password)
     SavePath_ = savePath;
     Iterations_ = NewKeyIterations_;
     Salt_ = RandomBytes(static_cast<std::int32_t>(SaltLength));
-    DeriveKeys(password, Salt_, Iterations_, EncKey_, MacKey_);
+    Derive(password, Salt_, Iterations_, EncKey_, MacKey_);
     IsOpen_ = true;
     Save();
 }
@@ -140,7 +150,7 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     TBytes macKey;
     TKeyGuard encGuard(encKey);
     TKeyGuard macGuard(macKey);
-    DeriveKeys(password, salt, iterations, encKey, macKey);
+    Derive(password, salt, iterations, encKey, macKey);
     UnlockImage(image, encKey, macKey);
 
     FileName_ = fileName;

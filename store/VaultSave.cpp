@@ -201,7 +201,7 @@ bool TVault::CheckPassword(std::string_view password) const
     }
     TBytes encKey;
     TBytes macKey;
-    DeriveKeys(password, Salt_, Iterations_, encKey, macKey);
+    Derive(password, Salt_, Iterations_, encKey, macKey);
     bool result = ConstantTimeEqual(macKey, MacKey_);
     if (result) {
         result = ConstantTimeEqual(encKey, EncKey_);
@@ -219,7 +219,7 @@ TSaveOutcome TVault::ChangePassword(std::string_view newPassword)
     TBytes salt = RandomBytes(static_cast<std::int32_t>(SaltLength));
     TBytes encKey;
     TBytes macKey;
-    DeriveKeys(newPassword, salt, NewKeyIterations_, encKey, macKey);
+    Derive(newPassword, salt, NewKeyIterations_, encKey, macKey);
 
     WipeBytes(EncKey_);
     WipeBytes(MacKey_);

@@ -83,6 +83,10 @@ TVaultHeader CheckVaultHeader(std::span<const std::uint8_t> image);
 void DeriveKeys(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations, TBytes& EncKey,
                 TBytes& MacKey);
 
+// The signature of DeriveKeys, for TVault's key-derivation seam.
+using TKeyDerivation = std::function<void(std::string_view password, std::span<const std::uint8_t> salt,
+                                          std::uint32_t iterations, TBytes& EncKey, TBytes& MacKey)>;
+
 // Entries
 // -------
 
@@ -229,12 +233,17 @@ public:
     // Called after each completed step of Save and BackupTo; a hook that throws stops the write
     // right there, the way a crash would.
     void SetWriteStepHook(std::function<void(TWriteStep)> hook) { WriteStepHook_ = std::move(hook); }
+    // Replaces DeriveKeys in CreateNew, Open, CheckPassword and ChangePassword, so that a fuzzer
+    // can run the whole Open path thousands of times a second. Empty: DeriveKeys.
+    void SetKeyDerivation(TKeyDerivation derive) { KeyDerivation_ = std::move(derive); }
     // Replaces the final flush of a folder's entries in Save, BackupTo, SaveCopyTo and
     // ChangePassword; a test passes one that raises EFileError. Empty: the real flush.
     void SetFolderSync(std::function<void(const std::string& folder)> sync) { FolderSync_ = std::move(sync); }
 
 private:
     void ReportWriteStep(TWriteStep step) const;
+    void Derive(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations, TBytes& encKey,
+                TBytes& macKey) const;
     TSaveOutcome FlushFolder(const std::string& folder) const;
     TSaveOutcome WriteVerifiedCopy(const std::string& target, const char* unverifiedMessage);
     void ReplacePreviousVersion();
@@ -251,4 +260,5 @@ private:
     std::uint32_t NewKeyIterations_ = DefaultIterations;
     std::function<void(TWriteStep)> WriteStepHook_;
     std::function<void(const std::string&)> FolderSync_;
+    TKeyDerivation KeyDerivation_;
 };
