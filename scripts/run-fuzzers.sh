@@ -4,7 +4,9 @@
 #     bash scripts/run-fuzzers.sh [seconds]        (or: make fuzz)
 # Each target starts from its seed corpus in fuzz/corpus/<target>/ and grows a working corpus in
 # build-fuzz/corpus/<target>/, so the checked-in seeds stay small. A crash stops with its input
-# saved in build-fuzz/artifacts/ and a non-zero exit.
+# saved in build-fuzz/artifacts/ and a non-zero exit. The checked-in corpora hold the inputs that
+# added coverage in earlier runs; to keep a run's findings, merge them in:
+#     build-fuzz/fuzz/<target> -merge=1 fuzz/corpus/<target> build-fuzz/corpus/<target>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -43,6 +43,9 @@ std::string VmFlagsOf(const void* p)
 
 bool MayLockMuch()
 {
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    return false;  // AddressSanitizer turns mlock into a call that does nothing
+#endif
     struct rlimit limit {};
     return ::geteuid() == 0 || (::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY);
 }
