@@ -12,6 +12,7 @@
 // overflow; SecureAllocate itself stays testable there.
 #include "VaultCrypto.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -43,16 +44,19 @@ public:
     void* Allocate(std::size_t bytes)
     {
         if (bytes > LargestSmallBlock) {
-            return MapRegion(RoundToPages(bytes));
+            void* region = MapRegion(RoundToPages(bytes));
+            Count(RoundToPages(bytes));
+            return region;
         }
         const int sizeClass = ClassOf(bytes);
         std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t size = SmallestClass << sizeClass;
+        Count(size);
         if (TFreeBlock* block = free_[sizeClass]) {
             free_[sizeClass] = block->Next;
             block->Next = nullptr;
             return block;
         }
-        const std::size_t size = SmallestClass << sizeClass;
         if (static_cast<std::size_t>(end_ - next_) < size) {
             next_ = static_cast<std::uint8_t*>(MapRegion(RegionSize));
             end_ = next_ + RegionSize;
@@ -67,16 +71,30 @@ public:
     {
         if (bytes > LargestSmallBlock) {
             ::munmap(p, RoundToPages(bytes));
+            inUse_ -= RoundToPages(bytes);
             return;
         }
         const int sizeClass = ClassOf(bytes);
+        inUse_ -= SmallestClass << sizeClass;
         std::lock_guard<std::mutex> lock(mutex_);
         auto* block = static_cast<TFreeBlock*>(p);
         block->Next = free_[sizeClass];
         free_[sizeClass] = block;
     }
 
+    std::size_t InUse() const noexcept { return inUse_.load(); }
+    std::size_t Peak() const noexcept { return peak_.load(); }
+    void ResetPeak() noexcept { peak_ = inUse_.load(); }
+
 private:
+    void Count(std::size_t bytes) noexcept
+    {
+        const std::size_t now = inUse_ += bytes;
+        std::size_t peak = peak_.load();
+        while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
+        }
+    }
+
     static int ClassOf(std::size_t bytes) noexcept
     {
         int sizeClass = 0;
@@ -110,6 +128,8 @@ private:
     TFreeBlock* free_[ClassCount] = {};
     std::uint8_t* next_ = nullptr;
     std::uint8_t* end_ = nullptr;
+    std::atomic<std::size_t> inUse_{0};
+    std::atomic<std::size_t> peak_{0};
 };
 
 // Never destroyed: secrets may be released during static destruction.
@@ -142,6 +162,31 @@ void SecureRelease(void* p, std::size_t bytes) noexcept
     Arena().Release(p, bytes == 0 ? 1 : bytes);
 #else
     ::operator delete(p);
+#endif
+}
+
+std::size_t SecureMemoryInUse() noexcept
+{
+#if defined(__unix__)
+    return Arena().InUse();
+#else
+    return 0;
+#endif
+}
+
+std::size_t SecureMemoryPeak() noexcept
+{
+#if defined(__unix__)
+    return Arena().Peak();
+#else
+    return 0;
+#endif
+}
+
+void ResetSecureMemoryPeak() noexcept
+{
+#if defined(__unix__)
+    Arena().ResetPeak();
 #endif
 }
 

@@ -32,6 +32,12 @@ void* SecureAllocate(std::size_t bytes);
 // Zeroes the block and releases it; `bytes` is the size it was allocated with.
 void SecureRelease(void* p, std::size_t bytes) noexcept;
 
+// Bytes of secure memory handed out now, and the most at any moment since ResetSecureMemoryPeak
+// (blocks count with their rounded-up size). For the memory benchmarks.
+std::size_t SecureMemoryInUse() noexcept;
+std::size_t SecureMemoryPeak() noexcept;
+void ResetSecureMemoryPeak() noexcept;
+
 // No core file and no dump of this process (RLIMIT_CORE 0, PR_SET_DUMPABLE 0, which also keeps
 // other processes of the user from attaching to it). Called first thing at start, before the
 // self-test. What the system refuses is left as it is.

@@ -2,8 +2,8 @@
 // (the vaults use the lowest iteration count; Open is measured from reading the file on, with the
 // keys already derived), and the content codec's throughput.
 //
-// Counters: file_MB is the vault file's size; peak_x_file is the heap's peak growth during one
-// operation divided by the file size (for Open it includes the loaded entries themselves).
+// Counters: file_MB is the vault file's size; peak_x_file is the peak memory growth (heap and
+// secure memory) during one operation divided by the file size (for Open it includes the loaded entries themselves).
 #include "VaultStore.h"
 
 #include <benchmark/benchmark.h>
@@ -71,14 +71,18 @@ void operator delete(void* p, std::size_t) noexcept
 
 namespace {
 
-// Runs `action` once and returns the heap's peak growth during it, in bytes.
+// Runs `action` once and returns the peak growth during it, in bytes: of the heap plus of the
+// secure memory that holds keys, texts and file images (an upper bound, as the two peaks need
+// not coincide).
 template <typename F>
 std::size_t PeakGrowth(F&& action)
 {
     const std::size_t before = liveBytes.load();
+    const std::size_t secureBefore = SecureMemoryInUse();
     peakBytes = before;
+    ResetSecureMemoryPeak();
     action();
-    return peakBytes.load() - before;
+    return (peakBytes.load() - before) + (SecureMemoryPeak() - secureBefore);
 }
 
 // Vaults of realistic entries

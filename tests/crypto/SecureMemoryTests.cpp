@@ -82,6 +82,19 @@ TEST(SecureMemory, AReleasedBlockIsZeroedBeforeItIsHandedOutAgain)
     }
 }
 
+TEST(SecureMemory, UseAndPeakAreCounted)
+{
+    const std::size_t before = SecureMemoryInUse();
+    ResetSecureMemoryPeak();
+    void* small = SecureAllocate(100);    // a 128-byte block
+    void* large = SecureAllocate(50000);  // pages of its own
+    EXPECT_EQ(SecureMemoryInUse(), before + 128 + 53248);
+    SecureRelease(large, 50000);
+    SecureRelease(small, 100);
+    EXPECT_EQ(SecureMemoryInUse(), before);
+    EXPECT_EQ(SecureMemoryPeak(), before + 128 + 53248);
+}
+
 TEST(SecureMemory, SecretContainersUseIt)
 {
 #if defined(KH_SECRETS_ON_ORDINARY_HEAP)
