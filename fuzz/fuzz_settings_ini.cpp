@@ -33,6 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const QString input = PathFor("-in.ini");
     static const QString first = PathFor("-1.ini");
     static const QString second = PathFor("-2.ini");
+    static const bool removedAtExit = [] {
+        return std::atexit([] {
+                   QFile::remove(input);
+                   QFile::remove(first);
+                   QFile::remove(second);
+               }) == 0;
+    }();
+    (void)removedAtExit;
     {
         QFile file(input);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

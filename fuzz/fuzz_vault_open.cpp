@@ -49,6 +49,8 @@ const std::string& VaultPath()
                                                  : std::filesystem::temp_directory_path();
         return (folder / ("kh-fuzz-open-" + std::to_string(::getpid()) + ".khw")).string();
     }();
+    static const bool removedAtExit = [] { return std::atexit([] { ::unlink(VaultPath().c_str()); }) == 0; }();
+    (void)removedAtExit;
     return path;
 }
 
