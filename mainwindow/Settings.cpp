@@ -50,19 +50,6 @@ bool StartsWithIgnoringAsciiCase(const QString& text, const QString& prefix)
     return true;
 }
 
-// Creates the settings folder when it is missing and keeps it the owner's alone (0700), also
-// when an older version made it open to others.
-bool MakeSettingsFolder(const QString& folder, QString& error)
-{
-    if (!QDir().mkpath(folder)) {
-        error = QString("Could not create the folder %1").arg(folder);
-        return false;
-    }
-    QFile::setPermissions(WithoutTrailingSeparator(folder),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
-}
-
 QString AbsolutePath(const QString& file)
 {
     return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
@@ -108,9 +95,21 @@ TSettings LoadSettings()
     return settings;
 }
 
+bool MakeSettingsFolder(const TSettings& settings, QString& error)
+{
+    if (!QDir().mkpath(settings.SettingsDir)) {
+        error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+        return false;
+    }
+    // Also when an older version made it open to others.
+    QFile::setPermissions(WithoutTrailingSeparator(settings.SettingsDir),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
 bool SaveSettings(const TSettings& settings, QString& error)
 {
-    if (!MakeSettingsFolder(settings.SettingsDir, error)) {
+    if (!MakeSettingsFolder(settings, error)) {
         return false;
     }
     TIniFile ini;
@@ -132,7 +131,7 @@ double LastBackupOf(const TSettings& settings, const QString& vaultFile)
 
 bool RecordBackupDate(const TSettings& settings, const QString& vaultFile, double when, QString& error)
 {
-    if (!MakeSettingsFolder(settings.SettingsDir, error)) {
+    if (!MakeSettingsFolder(settings, error)) {
         return false;
     }
     TIniFile ini;
