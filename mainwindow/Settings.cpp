@@ -3,6 +3,7 @@
 #include "mainwindow/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -96,10 +97,21 @@ TSettings LoadSettings()
     return settings;
 }
 
-bool SaveSettings(const TSettings& settings, QString& error)
+bool MakeSettingsFolder(const TSettings& settings, QString& error)
 {
     if (!QDir().mkpath(settings.SettingsDir)) {
         error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+        return false;
+    }
+    // Also when an older version made it open to others.
+    QFile::setPermissions(WithoutTrailingSeparator(settings.SettingsDir),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+bool SaveSettings(const TSettings& settings, QString& error)
+{
+    if (!MakeSettingsFolder(settings, error)) {
         return false;
     }
     TIniFile ini;
@@ -124,8 +136,7 @@ double LastBackupOf(const TSettings& settings, const QString& vaultFile)
 
 bool RecordBackupDate(const TSettings& settings, const QString& vaultFile, double when, QString& error)
 {
-    if (!QDir().mkpath(settings.SettingsDir)) {
-        error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+    if (!MakeSettingsFolder(settings, error)) {
         return false;
     }
     TIniFile ini;

@@ -24,6 +24,11 @@ QString OlderSettingsDir();
 // is written, except that the older folder is moved.
 TSettings LoadSettings();
 
+// Creates the settings folder when it is missing and makes it the owner's alone (0700). For
+// every file kept there (settings.ini, a recovery copy of the vault). Returns false with the
+// reason in `error` when it cannot be created.
+bool MakeSettingsFolder(const TSettings& settings, QString& error);
+
 // Writes LastFile, Dark, LastDir and BreachList (when set), creating the folder first; the
 // LastBackup section is kept. Returns false with the reason in `error` when the file cannot be written.
 bool SaveSettings(const TSettings& settings, QString& error);

@@ -289,7 +289,9 @@ TEST_F(ChangePasswordTest, RightCurrentPasswordReKeysAndSaves)
     EXPECT_EQ(form->View()->StatusStrip()->Kind(), tkSuccess);
     EXPECT_TRUE(Opens(VaultFile(), NewPassword));
     EXPECT_FALSE(Opens(VaultFile(), TestPassword));
-    EXPECT_TRUE(Opens(VaultFile() + ".bak", TestPassword));  // the previous file
+    // The previous version is re-linked to the new file: nothing beside the vault keeps the old password.
+    EXPECT_FALSE(Opens(VaultFile() + ".bak", TestPassword));
+    EXPECT_TRUE(Opens(VaultFile() + ".bak", NewPassword));
     EXPECT_EQ(TitlesOf(EntriesOnDisk(VaultFile(), NewPassword)), QStringList({"Bank", "GitHub", "Mail"}));
 }
 
