@@ -202,14 +202,6 @@ void TVaultView::FillNavigationRows()
     }
     const TVault& vault = *vault_;
     navList_->AddItem("All items", QString(), glGrid, vault.Count(), false);
-    // Beside "All items", above the categories: the list does not scroll, and below a long list of
-    // categories the row would be cut off. Shown once there is something to check, with the number
-    // of entries with findings.
-    if (vault.Count() > 0) {
-        const int findings = health_->WithFindings();
-        navList_->AddItem("Password health", FromUtf8(HealthKey), glShield, findings > 0 ? findings : -1, false);
-    }
-
     std::vector<TSecretString> categories;
     vault.GetCategories(categories);
     const int uncategorized = vault.CountInCategory({});
@@ -223,6 +215,12 @@ void TVaultView::FillNavigationRows()
     // Without any category "Uncategorized" would only repeat "All items".
     if (uncategorized > 0 && !categories.empty()) {
         navList_->AddItem("Uncategorized", FromUtf8(NoCategoryKey), glInbox, uncategorized, false);
+    }
+    // Below the categories, once there is something to check, with the number of entries that
+    // have a finding (none shown when there are none).
+    if (vault.Count() > 0) {
+        const int findings = health_->WithFindings();
+        navList_->AddItem("Password health", FromUtf8(HealthKey), glShield, findings > 0 ? findings : -1, false);
     }
     navList_->SelectKey(remembered);
 }

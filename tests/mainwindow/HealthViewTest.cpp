@@ -108,7 +108,7 @@ TEST_F(HealthViewTest, SidebarCountsTheEntriesWithFindingsAndTheViewListsThemWit
 {
     OpenVaultWith(HealthVault());
     EXPECT_EQ(NavCaptions(),
-              QStringList({"All items 7", "Password health 5", "[Categories]", "Home 3", "Work 2", "Uncategorized 2"}));
+              QStringList({"All items 7", "[Categories]", "Home 3", "Work 2", "Uncategorized 2", "Password health 5"}));
     EXPECT_EQ(View().NavList()->Items()[1].Glyph, glShield);
 
     SelectNavKey(FromUtf8(HealthKey));
@@ -147,14 +147,14 @@ TEST_F(HealthViewTest, AnEditThatRemovesAFindingUpdatesTheViewAtOnce)
     // Mail is healthy now, and the two left with the shared password share it with one other.
     EXPECT_EQ(Labels(), QStringList({"Bank: Weak", "Forum: Reused in 2", "Old site: Changed 2 years ago",
                                      "Shop: Reused in 2", "Door code: No password"}));
-    EXPECT_EQ(NavCaptions()[1], "Password health 4");
+    EXPECT_EQ(NavCaptions().last(), "Password health 4");
     EXPECT_EQ(View().NavList()->SelectedKey(), FromUtf8(HealthKey));
 }
 
 TEST_F(HealthViewTest, WithoutFindingsTheRowHasNoNumberAndTheViewSaysSo)
 {
     OpenVaultWith({{"Solid", "me", "hW9&tY2$bN6*cQ4!", "", "", "", LocalDayCountNow() - 1}});
-    EXPECT_EQ(NavCaptions(), QStringList({"All items 1", "Password health", "[Categories]"}));
+    EXPECT_EQ(NavCaptions(), QStringList({"All items 1", "[Categories]", "Password health"}));
     SelectNavKey(FromUtf8(HealthKey));
     EXPECT_TRUE(ListedTitles().isEmpty());
     EXPECT_EQ(View().EntryList()->EmptyTitle(), "All passwords look healthy");
@@ -182,7 +182,7 @@ TEST_F(HealthViewTest, ABreachedPasswordListIsRememberedAndCheckedInTheBackgroun
     form->View()->Health().WaitForLookupsForTesting();
 
     EXPECT_TRUE(form->View()->Health().BreachesChecked());
-    EXPECT_EQ(NavCaptions()[1], "Password health 6");
+    EXPECT_EQ(NavCaptions().last(), "Password health 6");
     EXPECT_EQ(Labels(), QStringList({"Bank: Weak", "Forum: Reused in 3, Breached", "Mail: Reused in 3, Breached",
                                      "Old site: Changed 2 years ago", "Shop: Reused in 3, Breached", "Solid: Breached",
                                      "Door code: No password"}));
@@ -196,7 +196,7 @@ TEST_F(HealthViewTest, ABreachedPasswordListIsRememberedAndCheckedInTheBackgroun
     ASSERT_TRUE(form->Vault().IsOpen());
     EXPECT_EQ(form->Settings().BreachListPath, listFile);
     form->View()->Health().WaitForLookupsForTesting();
-    EXPECT_EQ(NavCaptions()[1], "Password health 6");
+    EXPECT_EQ(NavCaptions().last(), "Password health 6");
 }
 
 TEST_F(HealthViewTest, LookupsStillRunningWhenTheVaultIsLockedAreDiscarded)

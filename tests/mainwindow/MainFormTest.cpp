@@ -256,17 +256,18 @@ TEST_F(MainFormTest, NavigationJoinsCategoriesThatDifferInCaseAndSpaces)
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].Caption, "All items");
     EXPECT_EQ(items[0].Count, 5);
-    EXPECT_EQ(items[1].Caption, "Password health");
-    EXPECT_FALSE(items[1].HasMenu);
-    EXPECT_TRUE(items[2].IsHeader);
-    EXPECT_EQ(items[2].Caption, "Categories");
-    EXPECT_EQ(items[3].Caption, "Work");
-    EXPECT_EQ(items[3].Count, 3);
-    EXPECT_EQ(items[3].Glyph, glTag);
-    EXPECT_TRUE(items[3].HasMenu);
-    EXPECT_EQ(items[4].Key, "#none");
-    EXPECT_EQ(items[4].Caption, "Uncategorized");
-    EXPECT_EQ(items[4].Count, 2);
+    EXPECT_TRUE(items[1].IsHeader);
+    EXPECT_EQ(items[1].Caption, "Categories");
+    EXPECT_EQ(items[2].Caption, "Work");
+    EXPECT_EQ(items[2].Count, 3);
+    EXPECT_EQ(items[2].Glyph, glTag);
+    EXPECT_TRUE(items[2].HasMenu);
+    EXPECT_EQ(items[3].Key, "#none");
+    EXPECT_EQ(items[3].Caption, "Uncategorized");
+    EXPECT_EQ(items[3].Count, 2);
+    // Below the categories, the password health row (no menu).
+    EXPECT_EQ(items.back().Caption, "Password health");
+    EXPECT_FALSE(items.back().HasMenu);
     EXPECT_EQ(form->CountInCategory("wORk"), 3);
 
     SelectNavKey("Work");
@@ -280,8 +281,8 @@ TEST_F(MainFormTest, WithoutCategoriesOnlyTheHeaderFollowsAllItems)
     OpenVaultWith({{"One", "", "", "", "", "", 0}, {"Two", "", "", "", "  ", "", 0}});
     const auto& items = form->View()->NavList()->Items();
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[1].Caption, "Password health");
-    EXPECT_TRUE(items[2].IsHeader);
+    EXPECT_TRUE(items[1].IsHeader);
+    EXPECT_EQ(items.back().Caption, "Password health");
 }
 
 TEST_F(MainFormTest, SearchFoldsAsciiOnlyAndNeverLooksAtPasswords)
@@ -412,11 +413,11 @@ TEST_F(MainFormTest, LayoutPlacesThePanes)
     for (const QAction* action : form->VaultCommands().SettingsMenu()->actions()) {
         items << (action->isSeparator() ? "-" : action->text());
     }
-    EXPECT_EQ(items,
-              QStringList({"Back up vault...", "Import from backup...", QString::fromUtf8("Import from another app…"),
-                           QString::fromUtf8("Export to CSV…"),
-                           QString::fromUtf8("Check against a breached-password list…"), "-", "Change master password...",
-                           "Open or create another vault...", "-", "About Keyhollow"}));
+    EXPECT_EQ(
+        items,
+        QStringList({"Back up vault...", "Import from backup...", QString::fromUtf8("Import from another app…"),
+                     QString::fromUtf8("Export to CSV…"), QString::fromUtf8("Check against a breached-password list…"),
+                     "-", "Change master password...", "Open or create another vault...", "-", "About Keyhollow"}));
 }
 
 TEST_F(MainFormTest, AtTheMinimumWidthTheEditButtonGivesItsCaptionToTheTitle)
