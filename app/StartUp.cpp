@@ -16,16 +16,25 @@ std::string SelfTestFailureMessage(const std::string& label)
 
 std::optional<std::string> CheckPrimitivesBeforeStart(const TSelfTestPrimitives& primitives)
 {
+    // An exception out of a primitive (the random source failing, memory running out, anything
+    // else) is a failed check like a wrong answer: the label of the running check, then what
+    // was raised. It must never end the program without a word.
     std::string failedCheck;
+    std::string reason;
     try {
         if (RunSelfTestWith(primitives, failedCheck)) {
             return std::nullopt;
         }
-    } catch (const EVaultRandomError& error) {
-        // Only the random check draws from the system source; name it and the call that failed.
-        return SelfTestFailureMessage(std::string("Random generator (") + error.what() + ")");
+        return SelfTestFailureMessage(failedCheck);
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+        reason = "unexpected error";
     }
-    return SelfTestFailureMessage(failedCheck);
+    if (failedCheck.empty()) {
+        failedCheck = "unexpected error";
+    }
+    return SelfTestFailureMessage(failedCheck + " (" + reason + ")");
 }
 
 void ShowStartUpError(const std::string& message)

@@ -12,7 +12,8 @@ class QApplication;
 std::string SelfTestFailureMessage(const std::string& label);
 
 // Runs the self-test over `primitives`. Returns nothing when every check passed, otherwise the
-// message for the user. A failing random source is reported as a failure of the random check.
+// message for the user. An exception from a primitive is reported as a failure of the check that
+// raised it, with the exception's message in brackets; nothing escapes.
 std::optional<std::string> CheckPrimitivesBeforeStart(const TSelfTestPrimitives& primitives);
 
 // Shows the start-up error in a modal box with the error icon and a single OK button.

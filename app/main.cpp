@@ -1,6 +1,6 @@
-// Keyhollow's entry sequence: answer --help and --version before anything else exists, name the
-// application, let Qt scale to the screen, prove the cryptographic primitives right, and only then
-// build the main window.
+// Keyhollow's entry sequence: keep secrets out of core dumps, answer --help and --version before
+// anything else exists, name the application, let Qt scale to the screen, prove the cryptographic
+// primitives right, and only then build the main window.
 #include "KeyhollowVersion.h"
 #include "app/CommandLine.h"
 #include "app/StartUp.h"
@@ -13,6 +13,8 @@
 
 int main(int argc, char* argv[])
 {
+    // Before anything holds a secret, and before the self-test.
+    DisableCoreDumps();
     const std::vector<std::string> arguments =
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
     std::string out;

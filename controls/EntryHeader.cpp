@@ -72,8 +72,16 @@ THeaderLayout TEntryHeader::Layout() const
     const int middle = h / 2;
     layout.Title = RectLTRB(x, middle - Scale(TitleAbove), w, middle + Scale(TitleBelow));
 
-    const int chipWidth =
-        category_.isEmpty() ? 0 : TextWidthOf(category_, ChipTextSize, true, false) + Scale(ChipPadding);
+    int chipWidth = category_.isEmpty() ? 0 : TextWidthOf(category_, ChipTextSize, true, false) + Scale(ChipPadding);
+    if (chipWidth > 0 && !subtitle_.isEmpty()) {
+        // When the line is too short for both, the chip gives way first, down to a few letters:
+        // its category is also shown beside the header (the category input, the sidebar), while
+        // the subtitle (the appearance, the date of the last change) is shown nowhere else.
+        const int subtitleWidth = TextWidthOf(subtitle_, SubtitleSize, false, false);
+        const int room = w - x - Scale(ChipGap) - subtitleWidth;
+        const int minimum = Scale(ChipPadding) + TextWidthOf(QStringLiteral("Wo…"), ChipTextSize, true, false);
+        chipWidth = std::min(chipWidth, std::max(room, minimum));
+    }
     const int lineTop = middle + Scale(LineTop);
     const int lineBottom = middle + Scale(LineBottom);
     int subtitleLeft = x;
@@ -121,8 +129,12 @@ void TEntryHeader::PaintText(QPainter& canvas)
     }
 
     if (!layout.Chip.isEmpty()) {
-        DrawTextIn(canvas, layout.Chip, category_, ChipTextSize, true, Palette.Accent, ahCenter, avCenter, false,
-                   false);
+        QRect chipText = layout.Chip;
+        if (chipText.width() < TextWidthOf(category_, ChipTextSize, true, false) + Scale(ChipPadding)) {
+            // A chip that gave way keeps its padding; the category ends in an ellipsis inside it.
+            chipText.adjust(Scale(ChipPadding) / 2, 0, -(Scale(ChipPadding) / 2), 0);
+        }
+        DrawTextIn(canvas, chipText, category_, ChipTextSize, true, Palette.Accent, ahCenter, avCenter, false, false);
     }
     DrawTextIn(canvas, layout.Subtitle, subtitle_, SubtitleSize, false, Palette.TextFaint, ahLeft, avCenter, false,
                false);

@@ -2,6 +2,7 @@
 
 #include "theme/SecretText.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -21,6 +23,7 @@ constexpr int FillLeft = 8;
 constexpr int FillRightInset = 12;
 constexpr int FillInsetY = 2;
 constexpr int FillRadius = 10;
+constexpr int FocusRingInset = 2;  // the ring around an empty list, from its edges
 
 constexpr int AvatarMargin = 12;  // the avatar's centre is 12 + 12 + 20 from the left
 constexpr int AvatarOffset = 12;
@@ -33,6 +36,13 @@ constexpr int TextRightInset = 20;
 constexpr int TitleTop = 11;
 constexpr int MiddleShift = 2;  // the title ends and the detail line begins at RH / 2 + 2
 constexpr int DetailBottomInset = 10;
+
+constexpr int LabelHeight = 18;  // labels sit on the detail line, centred in it
+constexpr int LabelPadding = 7;  // each side of the text
+constexpr int LabelRadius = 9;
+constexpr int LabelGap = 6;
+constexpr float LabelFillMix = 0.18f;  // the role's colour over the row's backdrop
+constexpr float LabelTextMix = 0.25f;  // the text colour into the role's colour
 
 constexpr int ThumbLeftInset = 8;  // from the right edge
 constexpr int ThumbRightInset = 3;
@@ -56,6 +66,7 @@ constexpr int TitleFontSize = 10;
 constexpr int DetailFontSize = 9;
 constexpr int EmptyTitleFontSize = 11;
 constexpr int EmptyHintFontSize = 9;
+constexpr int LabelFontSize = 8;
 
 constexpr int WheelNotch = 120;
 
@@ -80,6 +91,12 @@ const TSecretString& DetailOf(const TVaultEntry& entry)
 int AvatarCentreX()
 {
     return Scale(AvatarMargin) + Scale(AvatarOffset) + Scale(AvatarHalf);
+}
+
+// The left edge of a row's title and detail line.
+int LabelTextLeft()
+{
+    return AvatarCentreX() + Scale(AvatarRadius) + Scale(TextGap);
 }
 
 // Rounded to nearest with ties to even.
@@ -237,6 +254,7 @@ void TEntryList::SetEntries(std::span<TVaultEntry* const> source, const TVaultEn
     const TVaultEntry* oldSelected = Selected();
 
     entries_.assign(source.begin(), source.end());
+    labels_.clear();
     itemIndex_ = -1;
     if (keep != nullptr) {
         const auto found = std::find(entries_.begin(), entries_.end(), keep);
@@ -259,11 +277,58 @@ void TEntryList::SetEntries(std::span<TVaultEntry* const> source, const TVaultEn
     }
 }
 
-void TEntryList::SetEmptyText(const QString& title, const QString& hint)
+void TEntryList::SetLabels(std::vector<std::vector<TEntryLabel>> labels)
+{
+    labels_ = std::move(labels);
+    update();
+}
+
+void TEntryList::SetEmptyText(const QString& title, const QString& hint, int glyph)
 {
     emptyTitle_ = title;
     emptyHint_ = hint;
+    emptyGlyph_ = glyph;
     update();
+}
+
+std::vector<TEntryList::TPlacedLabel> TEntryList::PlaceLabels(int row, int textLeft, int textRight) const
+{
+    std::vector<TPlacedLabel> placed;
+    if (row < 0 || row >= int(labels_.size())) {
+        return placed;
+    }
+    const std::vector<TEntryLabel>& labels = labels_[std::size_t(row)];
+    const int y = RowTop(row);
+    const int lineTop = y + RowHeight() / 2 + Scale(MiddleShift);
+    const int lineBottom = y + RowHeight() - Scale(DetailBottomInset);
+    const int top = (lineTop + lineBottom - Scale(LabelHeight)) / 2;
+    const auto widthOf = [](const QString& text) {
+        return TextWidthOf(text, LabelFontSize, true, false) + 2 * Scale(LabelPadding);
+    };
+    int x = textLeft;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const int w = widthOf(labels[k].Text);
+        // Room is kept for the "+N" label unless this is the last one.
+        const int rest =
+            k + 1 < labels.size() ? Scale(LabelGap) + widthOf("+" + QString::number(labels.size() - k - 1)) : 0;
+        if (x + w + rest > textRight) {
+            // This one and the rest are counted instead; the count is in the most urgent colour.
+            const QString more = "+" + QString::number(labels.size() - k);
+            if (x + widthOf(more) <= textRight) {
+                int role = prTextMuted;
+                for (std::size_t m = k; m < labels.size(); ++m) {
+                    if (labels[m].Role == prDanger || (labels[m].Role == prWarning && role != prDanger)) {
+                        role = labels[m].Role;
+                    }
+                }
+                placed.push_back({RectLTRB(x, top, x + widthOf(more), top + Scale(LabelHeight)), {more, role}});
+            }
+            break;
+        }
+        placed.push_back({RectLTRB(x, top, x + w, top + Scale(LabelHeight)), labels[k]});
+        x += w + Scale(LabelGap);
+    }
+    return placed;
 }
 
 // Input
@@ -403,6 +468,18 @@ void TEntryList::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void TEntryList::focusInEvent(QFocusEvent* event)
+{
+    TThemedControl::focusInEvent(event);
+    update();
+}
+
+void TEntryList::focusOutEvent(QFocusEvent* event)
+{
+    TThemedControl::focusOutEvent(event);
+    update();
+}
+
 // Paint
 // -----
 
@@ -411,7 +488,7 @@ void TEntryList::PaintEmptyShapes(TLayer& layer)
     const float cx = float(width()) * 0.5f;
     const float cy = float(height()) * 0.5f;
     FillCircle(layer, cx, cy - float(Scale(EmptyCircleRise)), float(Scale(EmptyCircleRadius)), Palette.SurfaceAlt);
-    DrawIcon(layer, glKey, cx - float(Scale(EmptyIconHalf)), cy - float(Scale(EmptyIconRise)),
+    DrawIcon(layer, emptyGlyph_, cx - float(Scale(EmptyIconHalf)), cy - float(Scale(EmptyIconRise)),
              float(Scale(EmptyIconSize)), Palette.TextMuted);
 }
 
@@ -432,6 +509,11 @@ void TEntryList::PaintShapes(TLayer& layer)
 {
     if (entries_.empty()) {
         PaintEmptyShapes(layer);
+        if (hasFocus()) {
+            const auto inset = float(Scale(FocusRingInset));
+            StrokeRoundRect(layer, inset, inset, float(width()) - inset, float(height()) - inset,
+                            float(Scale(FillRadius)), Palette.Accent, 2.0f);
+        }
         return;
     }
 
@@ -449,11 +531,27 @@ void TEntryList::PaintShapes(TLayer& layer)
                           y + float(rh - Scale(FillInsetY)), float(Scale(FillRadius)),
                           selected ? Palette.AccentSoft : Palette.SurfaceAlt);
         }
+        // With the keyboard focus, the row the arrow keys act on carries an accent ring: the
+        // selected row, or the first row shown while nothing is selected.
+        const int focusRow = itemIndex_ >= 0 ? itemIndex_ : FirstVisibleRow();
+        if (hasFocus() && i == focusRow) {
+            StrokeRoundRect(layer, float(Scale(FillLeft)), y + float(Scale(FillInsetY)),
+                            w - float(Scale(FillRightInset)), y + float(rh - Scale(FillInsetY)),
+                            float(Scale(FillRadius)), Palette.Accent, 2.0f);
+        }
         const float cy = y + float(rh) * 0.5f;
         FillCircle(layer, ax, cy, ar, EntryColor(Shown(entry.Title), Shown(entry.Color)));
         const int glyph = IconFromId(Shown(entry.Icon));
         if (glyph != 0) {
             DrawIcon(layer, glyph, ax - iconHalf, cy - iconHalf, float(Scale(AvatarIconSize)), White);
+        }
+        const TColor rowBackdrop =
+            selected ? Palette.AccentSoft : (i == hoverIndex_ ? Palette.SurfaceAlt : BackdropColor());
+        for (const TPlacedLabel& placed : PlaceLabels(i, LabelTextLeft(), width() - Scale(TextRightInset))) {
+            const QRect& r = placed.Rect;
+            FillRoundRect(layer, float(r.left()), float(r.top()), float(r.left() + r.width()),
+                          float(r.top() + r.height()), float(Scale(LabelRadius)),
+                          MixColor(rowBackdrop, Palette[placed.Label.Role], LabelFillMix));
         }
     }
 
@@ -484,6 +582,20 @@ void TEntryList::PaintText(QPainter& canvas)
         if (IconFromId(Shown(entry.Icon)) == 0) {
             DrawTextIn(canvas, RectLTRB(ax - ar, y, ax + ar, y + rh), AvatarLetter(title), AvatarFontSize, true, White,
                        ahCenter, avCenter, false, false);
+        }
+
+        const std::vector<TPlacedLabel> placed = PlaceLabels(i, textLeft, textRight);
+        if (!placed.empty()) {
+            const int middle = y + rh / 2 + Scale(MiddleShift);
+            DrawTextIn(canvas, RectLTRB(textLeft, y + Scale(TitleTop), textRight, middle), title, TitleFontSize, true,
+                       Palette.Text, ahLeft, avCenter, false, false);
+            for (const TPlacedLabel& label : placed) {
+                // A little of the text colour keeps the small letters readable on the light palette.
+                DrawTextIn(canvas, label.Rect, label.Label.Text, LabelFontSize, true,
+                           MixColor(Palette[label.Label.Role], Palette.Text, LabelTextMix), ahCenter, avCenter, false,
+                           false);
+            }
+            continue;
         }
 
         const TSecretString& detail = DetailOf(entry);

@@ -9,6 +9,13 @@
 #include <span>
 #include <vector>
 
+// A small label drawn under an entry's title in place of its detail line: the text in the colour
+// of a palette role, on a soft fill of that colour.
+struct TEntryLabel {
+    QString Text;
+    int Role = prTextMuted;  // TPaletteRole
+};
+
 // One 62-pixel row per entry: a round avatar (the entry's icon, else its initial) in the entry's
 // colour, the title and one line of detail. Selection by mouse and keyboard, hover, wheel
 // scrolling by whole rows, a scroll bar of its own that can be dragged, opening (double click,
@@ -37,10 +44,16 @@ public:
     int Count() const { return int(entries_.size()); }
     const std::vector<TVaultEntry*>& Entries() const { return entries_; }
 
-    // The texts of the empty state; repaints.
-    void SetEmptyText(const QString& title, const QString& hint);
+    // Labels for the rows, in the order of the entries (a row past the end has none); cleared by
+    // SetEntries. A row with labels shows them under its title instead of its detail line.
+    void SetLabels(std::vector<std::vector<TEntryLabel>> labels);
+    const std::vector<std::vector<TEntryLabel>>& Labels() const { return labels_; }
+
+    // The texts and the glyph of the empty state; repaints.
+    void SetEmptyText(const QString& title, const QString& hint, int glyph = glKey);
     const QString& EmptyTitle() const { return emptyTitle_; }
     const QString& EmptyHint() const { return emptyHint_; }
+    int EmptyGlyph() const { return emptyGlyph_; }
 
     // Scrolls the least distance that shows the whole row; nothing for a negative index.
     void EnsureVisible(int index);
@@ -87,6 +100,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void ClampScroll();
@@ -94,6 +109,13 @@ private:
     void Raise(const TNotifyEvent& event);
     void PaintEmptyShapes(TLayer& layer);
     void PaintEmptyText(QPainter& canvas);
+    // The labels of a row laid out from textLeft to textRight. When they do not all fit, the
+    // last ones give way to a "+N" label that counts them.
+    struct TPlacedLabel {
+        QRect Rect;
+        TEntryLabel Label;
+    };
+    std::vector<TPlacedLabel> PlaceLabels(int row, int textLeft, int textRight) const;
 
     std::vector<TVaultEntry*> entries_;
     int itemIndex_ = -1;
@@ -104,6 +126,8 @@ private:
     int dragStartScroll_ = 0;
     // The last press went to the scroll bar: the double click it starts opens nothing.
     bool pressOnScrollBar_ = false;
+    std::vector<std::vector<TEntryLabel>> labels_;
     QString emptyTitle_;
     QString emptyHint_;
+    int emptyGlyph_ = glKey;
 };

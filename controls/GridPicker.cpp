@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-TGridPicker::TGridPicker(QWidget* parent, int cellCount, int cellSize, int gap)
-    : TThemedControl(parent), cellCount_(cellCount), cellSize_(cellSize), gap_(gap)
+TGridPicker::TGridPicker(QWidget* parent, int cellCount, int cellSize, int gap, int focusGrow)
+    : TThemedControl(parent), cellCount_(cellCount), cellSize_(cellSize), gap_(gap), focusGrow_(focusGrow)
 {
     // Tab stop; a click takes the focus explicitly (also with the right button).
     setFocusPolicy(Qt::StrongFocus);
@@ -47,7 +47,19 @@ void TGridPicker::SelectSilently(int index)
 int TGridPicker::Columns() const
 {
     const int pitch = Scale(cellSize_) + Scale(gap_);
-    return std::max((width() + Scale(gap_)) / pitch, 1);
+    return std::max((width() - 2 * margin_ + Scale(gap_)) / pitch, 1);
+}
+
+void TGridPicker::PlaceGrid(int x, int y, int gridWidth)
+{
+    margin_ = Scale(focusGrow_);
+    const int cell = Scale(cellSize_);
+    const int gap = Scale(gap_);
+    const int columns = std::max((gridWidth + gap) / (cell + gap), 1);
+    const int rows = (cellCount_ + columns - 1) / columns;
+    // The height the cells take as they are laid out, each measure scaled once.
+    const int gridHeight = rows * cell + (rows - 1) * gap;
+    setGeometry(x - margin_, y - margin_, gridWidth + 2 * margin_, gridHeight + 2 * margin_);
 }
 
 QRect TGridPicker::CellRect(int index) const
@@ -55,7 +67,7 @@ QRect TGridPicker::CellRect(int index) const
     const int columns = Columns();
     const int pitch = Scale(cellSize_) + Scale(gap_);
     const int cell = Scale(cellSize_);
-    return QRect((index % columns) * pitch, (index / columns) * pitch, cell, cell);
+    return QRect(margin_ + (index % columns) * pitch, margin_ + (index / columns) * pitch, cell, cell);
 }
 
 int TGridPicker::HitTest(QPoint point) const

@@ -22,8 +22,14 @@ public:
     // raises OnChange.
     void SetSelected(int index);
 
-    // Columns that fit the width (gaps only between cells), at least one.
+    // Columns that fit the width inside the margins (gaps only between cells), at least one.
     int Columns() const;
+    // Room on every side between the control's edges and its grid; 0 unless PlaceGrid set it.
+    int Margin() const { return margin_; }
+    // Places the control so that its grid starts at x, y (in the parent) and is gridWidth wide,
+    // as tall as its rows need, with room around it for the focus ring, which is drawn outside
+    // the selected cell: a cell in the first or last row or column keeps its whole ring.
+    void PlaceGrid(int x, int y, int gridWidth);
     // Cell i in the grid, whether or not it lies inside the control.
     QRect CellRect(int index) const;
     // The first cell containing the point, -1 for a point in a gap or outside every cell.
@@ -33,8 +39,9 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    // cellSize and gap in design pixels. Tab stop, mouse tracking for the hover.
-    TGridPicker(QWidget* parent, int cellCount, int cellSize, int gap);
+    // cellSize, gap and focusGrow (how far the focus ring reaches outside a cell) in design
+    // pixels. Tab stop, mouse tracking for the hover.
+    TGridPicker(QWidget* parent, int cellCount, int cellSize, int gap, int focusGrow);
 
     int CellSize() const;
 
@@ -52,8 +59,10 @@ private:
     int ClampIndex(int index) const;
 
     int cellCount_;
-    int cellSize_;  // design pixels
-    int gap_;       // design pixels
+    int cellSize_;    // design pixels
+    int gap_;         // design pixels
+    int focusGrow_;   // design pixels
+    int margin_ = 0;  // device pixels
     int selected_ = 0;
     int hovered_ = -1;
 };

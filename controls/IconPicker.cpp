@@ -41,7 +41,7 @@ bool SameIdIgnoringCase(const QString& id, std::string_view choice)
 
 }  // namespace
 
-TIconPicker::TIconPicker(QWidget* parent) : TGridPicker(parent, CellTotal, DesignCellSize, DesignCellGap) {}
+TIconPicker::TIconPicker(QWidget* parent) : TGridPicker(parent, CellTotal, DesignCellSize, DesignCellGap, FocusGrow) {}
 
 QString TIconPicker::IconId() const
 {

@@ -41,6 +41,9 @@ TInputFrame::TInputFrame(QWidget* parent, int glyph, bool reveal, bool multiLine
         memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         memo_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Tab and Shift+Tab move on to the next and previous control, as in every other input;
+        // a tab character typed into notes would be saved with them.
+        memo_->setTabChangesFocus(true);
         memo_->installEventFilter(this);
     } else {
         edit_ = new QLineEdit(this);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 // Design measures (96 dpi), passed through Scale where used.
@@ -17,6 +19,7 @@ constexpr int IconTextGap = 8;
 constexpr int ContentInset = 12;  // content start with left or right alignment
 constexpr int TextRightInset = 4;
 constexpr int FitPadding = 16;  // on each side, for FitWidth
+constexpr int FocusInset = 3;   // a strong fill shrinks by this to leave room for the focus ring
 
 constexpr float PressedMix = 0.20f;
 constexpr float DisabledFillMix = 0.50f;
@@ -24,6 +27,12 @@ constexpr float DisabledTextMix = 0.55f;
 constexpr float DangerHoverMix = 0.12f;
 
 bool IsBoldKind(TButtonKind kind)
+{
+    return kind == bkPrimary || kind == bkDanger;
+}
+
+// Kinds whose fill is as strong as an accent ring: their focus ring is drawn outside the fill.
+bool HasStrongFill(TButtonKind kind)
 {
     return kind == bkPrimary || kind == bkDanger;
 }
@@ -191,14 +200,22 @@ void TModernButton::PaintShapes(TLayer& layer)
     const TButtonLook look = CurrentLook();
     const auto w = float(width());
     const auto h = float(height());
-    if (look.FillDrawn) {
-        FillRoundRect(layer, 0, 0, w, h, look.Radius, look.Fill);
-    }
-    if (look.Outline) {
-        StrokeRoundRect(layer, 0, 0, w, h, look.Radius, Palette.Border, 1.0f);
-    }
-    if (hasFocus()) {
-        StrokeRoundRect(layer, 0, 0, w, h, look.Radius, Palette.Accent, 2.0f);
+    if (hasFocus() && HasStrongFill(kind_)) {
+        // An accent ring would vanish on an accent or danger fill: the ring takes the text colour
+        // of the page and the fill shrinks inside it, with a gap of the backdrop between them.
+        const auto inset = float(Scale(FocusInset));
+        StrokeRoundRect(layer, 0, 0, w, h, look.Radius, Palette.Text, 2.0f);
+        FillRoundRect(layer, inset, inset, w - inset, h - inset, std::max(look.Radius - inset, 0.0f), look.Fill);
+    } else {
+        if (look.FillDrawn) {
+            FillRoundRect(layer, 0, 0, w, h, look.Radius, look.Fill);
+        }
+        if (look.Outline) {
+            StrokeRoundRect(layer, 0, 0, w, h, look.Radius, Palette.Border, 1.0f);
+        }
+        if (hasFocus()) {
+            StrokeRoundRect(layer, 0, 0, w, h, look.Radius, Palette.Accent, 2.0f);
+        }
     }
 
     const TContentLayout content = LayoutContent(look.Bold);

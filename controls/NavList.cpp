@@ -50,6 +50,13 @@ QString AsciiUpper(const QString& text)
     return result;
 }
 
+// A hovered row's fill. In the light theme SurfaceAlt is all but the sidebar's own colour (1.02:1),
+// so the hover takes the next stronger role there, the colour of borders.
+TColor HoverFill()
+{
+    return DarkTheme ? Palette.SurfaceAlt : Palette.Border;
+}
+
 }  // namespace
 
 TNavList::TNavList(QWidget* parent) : TThemedControl(parent)
@@ -244,7 +251,7 @@ void TNavList::PaintShapes(TLayer& layer)
         if (selected || hovered) {
             FillRoundRect(layer, float(Scale(FillInsetX)), y + float(Scale(FillInsetY)), float(w - Scale(FillInsetX)),
                           y + fh - float(Scale(FillInsetY)), float(Scale(FillRadius)),
-                          selected ? Palette.AccentSoft : Palette.SurfaceAlt);
+                          selected ? Palette.AccentSoft : HoverFill());
         }
         DrawIcon(layer, item.Glyph, float(Scale(IconLeft)), y + (fh - float(Scale(IconSize))) * 0.5f,
                  float(Scale(IconSize)), selected ? Palette.Accent : Palette.TextMuted);
@@ -288,7 +295,7 @@ void TNavList::PaintText(QPainter& canvas)
                    avCenter, false, false);
 
         // The "more" button takes the count's place while a row with a menu is hovered.
-        if (!(item.HasMenu && hovered)) {
+        if (!(item.HasMenu && hovered) && item.Count >= 0) {
             DrawTextIn(canvas, RectLTRB(w - Scale(CountLeftInset), y, w - Scale(CountRightInset), y + h),
                        QString::number(item.Count), CountFontSize, false, Palette.TextFaint, ahRight, avCenter, false,
                        false);

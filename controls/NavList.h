@@ -12,8 +12,8 @@
 // One row of the navigation list.
 struct TNavItem {
     QString Caption;
-    QString Key;  // the row's identity for its owner: a category name, a special key, or empty
-    int Count = 0;
+    QString Key;    // the row's identity for its owner: a category name, a special key, or empty
+    int Count = 0;  // shown at the right; a negative count shows no number
     int Glyph = 0;
     bool IsHeader = false;  // section header: not selectable, small upper-case text
     bool HasMenu = false;   // the row offers a menu (right click or its "more" button)

@@ -27,7 +27,9 @@ void Ring(TLayer& layer, float cx, float cy, float radius, TColor colour, float 
 
 }  // namespace
 
-TSwatchPicker::TSwatchPicker(QWidget* parent) : TGridPicker(parent, CellTotal, DesignCellSize, DesignCellGap) {}
+TSwatchPicker::TSwatchPicker(QWidget* parent) : TGridPicker(parent, CellTotal, DesignCellSize, DesignCellGap, FocusGrow)
+{
+}
 
 TColor TSwatchPicker::SelectedColor() const
 {

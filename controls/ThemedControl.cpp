@@ -1,5 +1,7 @@
 #include "controls/ThemedControl.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QPaintEngine>
 #include <QPainter>
 
@@ -50,6 +52,32 @@ void TThemedControl::SetCaption(const QString& caption)
     caption_ = caption;
     setAccessibleName(caption_);
     update();
+}
+
+bool TThemedControl::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Qt passes the activation of the window on to every visible child.
+    if (event->type() == QEvent::WindowActivate) {
+        LeaveUnlessUnderPointer();
+    }
+    return handled;
+}
+
+void TThemedControl::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    QEvent leave(QEvent::Leave);
+    leaveEvent(&leave);
+}
+
+void TThemedControl::LeaveUnlessUnderPointer()
+{
+    if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))) {
+        return;
+    }
+    QEvent leave(QEvent::Leave);
+    leaveEvent(&leave);
 }
 
 void TThemedControl::paintEvent(QPaintEvent* /*event*/)

@@ -45,7 +45,9 @@ public:
     void SetCaption(const QString& caption);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     // The device pixel ratio a layer needs to match the canvas pixel for pixel.
     qreal PaintRatio(const QPainter& canvas) const;
@@ -56,6 +58,12 @@ protected:
     virtual void PaintText(QPainter& canvas);
 
 private:
+    // Hover follows Qt's enter and leave events, and Qt sends no leave while a modal dialog or a
+    // file dialog holds the mouse, nor when the window gets it back. When the window becomes
+    // active again, or the control is hidden, a control that is not under the pointer is told
+    // the mouse has left it.
+    void LeaveUnlessUnderPointer();
+
     QString caption_;
 };
 

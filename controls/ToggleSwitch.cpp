@@ -58,7 +58,9 @@ void TToggleSwitch::PaintShapes(TLayer& layer)
     const TColor track = checked_ ? Palette.Accent : Palette.Border;
     FillRoundRect(layer, 0, top, tw, top + th, th * 0.5f, track);
     if (hasFocus()) {
-        StrokeRoundRect(layer, 0, top, tw, top + th, th * 0.5f, Palette.AccentHover, 2.0f);
+        // On the accent track of a switched-on toggle an AccentHover ring can hardly be told from
+        // the track; there it takes the text colour.
+        StrokeRoundRect(layer, 0, top, tw, top + th, th * 0.5f, checked_ ? Palette.Text : Palette.AccentHover, 2.0f);
     }
     const float knobX = checked_ ? tw - th * 0.5f : th * 0.5f;
     FillCircle(layer, knobX, top + th * 0.5f, th * 0.5f - float(Scale(KnobInset)), White);

@@ -128,6 +128,7 @@ void AES256ExpandKey(TAESRoundKeys& roundKeys, std::span<const std::uint8_t> key
 #if defined(__x86_64__)
     if (ActiveCryptoPaths().Aes) {
         AES256ExpandKeyNi(roundKeys, key.data());
+        WipeStackBelowCaller();
         return;
     }
 #endif
@@ -139,6 +140,7 @@ void AES256EncryptBlock(const TAESRoundKeys& roundKeys, const std::uint8_t input
 #if defined(__x86_64__)
     if (ActiveCryptoPaths().Aes) {
         AES256EncryptBlockNi(roundKeys, input, output);
+        WipeStackBelowCaller();
         return;
     }
 #endif

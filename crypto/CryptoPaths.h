@@ -43,6 +43,12 @@ void PBKDF2RoundsPortable(const std::uint32_t inner[8], const std::uint32_t oute
 void AES256ExpandKeyPortable(TAESRoundKeys& roundKeys, const std::uint8_t key[32]);
 void AES256EncryptBlockPortable(const TAESRoundKeys& roundKeys, const std::uint8_t input[16], std::uint8_t output[16]);
 
+// Overwrites the stack region just below the caller's frame: where a routine that has just
+// returned kept its locals and its register spills. The hardware AES routines hold all fifteen
+// round keys in registers, more than there are, so the compiler spills some to the stack; their
+// callers wipe that region after each call. Also clears the vector registers.
+void WipeStackBelowCaller() noexcept;
+
 #if defined(__x86_64__)
 void SHA256CompressShaNi(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count);
 void PBKDF2RoundsShaNi(const std::uint32_t inner[8], const std::uint32_t outer[8], std::uint32_t u[8],

@@ -32,6 +32,7 @@ void AES256CTR(std::span<const std::uint8_t> key, std::span<const std::uint8_t> 
 #if defined(__x86_64__)
     if (ActiveCryptoPaths().Aes) {
         AES256CTRNi(roundKeys, counter, data.data(), data.size());
+        WipeStackBelowCaller();
         SecureZero(&roundKeys, sizeof roundKeys);
         return;
     }

@@ -2,7 +2,7 @@
 #include "KnownAnswers.h"
 
 // clang-format off
-const std::array<TKnownAnswer, 9> KnownAnswers = {{
+const std::array<TKnownAnswer, 10> KnownAnswers = {{
     // FIPS 180-4 / FIPS 180-2: digest of the empty message.
     {"SHA-256 empty", TKnownAnswerKind::kaSHA256,
      "",
@@ -59,5 +59,22 @@ const std::array<TKnownAnswer, 9> KnownAnswers = {{
      "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51",
      "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff", 0,
      "601ec313775789a5b7a7f504bbf3d228f443e3ca4d62b59aca84e990cacaf5c5"},
+    // Ten blocks (160 bytes) with the same key and initial counter block, so that a processor's AES
+    // path, which encrypts eight counter blocks at a time from 128 bytes on, runs its wide loop
+    // once and its one-block loop twice. The plaintext is the four F.5.5 blocks twice and the
+    // first two once more; SP 800-38A publishes only four blocks, so the ciphertext comes from
+    // tests/vectors/derived/sp800-38a-F5.5-ctr-aes256-10-blocks.generated.txt (computed with
+    // OpenSSL, two ways that agree); its first 64 bytes are the published F.5.5 ciphertext.
+    {"AES-256-CTR 10 blocks", TKnownAnswerKind::kaAES256CTR,
+     "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+     "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e5130c81c46a35ce411e5fbc1191a0a52ef"
+     "f69f2445df4f9b17ad2b417be66c37106bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+     "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c37106bc1bee22e409f96e93d7e117393172a"
+     "ae2d8a571e03ac9c9eb76fac45af8e51",
+     "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff", 0,
+     "601ec313775789a5b7a7f504bbf3d228f443e3ca4d62b59aca84e990cacaf5c52b0930daa23de94ce87017ba2d84988d"
+     "dfc9c58db67aada613c2dd08457941a6e0b64102f73c96043eca700d9a5cd49de2c6edd57e05a41ff215a4e960350bfc"
+     "29064fba9349656330acdd59f44b0b87c2f00d4c6182fa14c90c9de0cdbb5af6b57c2d9f642e729f3f728d385852995a"
+     "34e1a3ff4fe0dd91555892d957419066"},
 }};
 // clang-format on

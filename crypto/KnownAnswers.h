@@ -19,8 +19,8 @@ struct TKnownAnswer {
     std::string_view Expected;
 };
 
-// Checks 1 to 9, in the order they run.
-extern const std::array<TKnownAnswer, 9> KnownAnswers;
+// Checks 1 to 10, in the order they run.
+extern const std::array<TKnownAnswer, 10> KnownAnswers;
 
-// Check 10 compares two draws of the system random source.
+// Check 11 compares two draws of the system random source.
 inline constexpr std::string_view RandomCheckLabel = "Random generator";

@@ -45,21 +45,23 @@ TSelfTestPrimitives TSelfTestPrimitives::Real()
 
 bool RunSelfTestWith(const TSelfTestPrimitives& primitives, std::string& FailedCheck)
 {
-    FailedCheck.clear();
+    // The running check's label stands in FailedCheck while it runs, so that an exception out of
+    // a primitive names the check it came from; it is cleared once every check has passed.
     for (const TKnownAnswer& answer : KnownAnswers) {
+        FailedCheck = answer.Label;
         if (Compute(primitives, answer) != answer.Expected) {
-            FailedCheck = answer.Label;
             return false;
         }
     }
 
     // An EVaultRandomError from the source is not a wrong answer: it propagates to the caller.
+    FailedCheck = RandomCheckLabel;
     const TBytes first = primitives.RandomBytes(32);
     const TBytes second = primitives.RandomBytes(32);
     if (ConstantTimeEqual(first, second)) {
-        FailedCheck = RandomCheckLabel;
         return false;
     }
+    FailedCheck.clear();
     return true;
 }
 

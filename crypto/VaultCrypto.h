@@ -26,7 +26,34 @@
 // Overwrites `size` bytes at `data` with zeros in a way the optimiser cannot remove.
 void SecureZero(void* data, std::size_t size) noexcept;
 
-// An allocator that zeroes memory before it is released. Only plain integer element types are
+// Memory for secrets, kept out of core dumps and locked in memory where the system allows it
+// (RLIMIT_MEMLOCK), never swapped out then; falls back quietly to ordinary pages. Raises
+// std::bad_alloc when no memory is left.
+void* SecureAllocate(std::size_t bytes);
+// Zeroes the block and releases it; `bytes` is the size it was allocated with.
+void SecureRelease(void* p, std::size_t bytes) noexcept;
+
+// Bytes of secure memory handed out now, and the most at any moment since ResetSecureMemoryPeak
+// (blocks count with their rounded-up size). For the memory benchmarks.
+std::size_t SecureMemoryInUse() noexcept;
+std::size_t SecureMemoryPeak() noexcept;
+void ResetSecureMemoryPeak() noexcept;
+
+// No core file and no dump of this process (RLIMIT_CORE 0, PR_SET_DUMPABLE 0, which also keeps
+// other processes of the user from attaching to it). Called first thing at start, before the
+// self-test. What the system refuses is left as it is.
+void DisableCoreDumps() noexcept;
+
+// AddressSanitizer builds keep secrets on the ordinary heap, where ASan checks every access.
+#if defined(__SANITIZE_ADDRESS__)
+#define KH_SECRETS_ON_ORDINARY_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KH_SECRETS_ON_ORDINARY_HEAP 1
+#endif
+#endif
+
+// An allocator of secure memory (above) that zeroes memory before it is released. Only plain integer element types are
 // allowed: a destructor would run on memory that is about to be zeroed anyway, and a class type
 // could keep copies of its secrets elsewhere.
 template <typename T>
@@ -45,13 +72,21 @@ struct TZeroingAllocator {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
             throw std::bad_array_new_length();
         }
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
         return static_cast<T*>(::operator new(n * sizeof(T)));
+#else
+        return static_cast<T*>(SecureAllocate(n * sizeof(T)));
+#endif
     }
 
     void deallocate(T* p, std::size_t n) noexcept
     {
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
         SecureZero(p, n * sizeof(T));
         ::operator delete(p);
+#else
+        SecureRelease(p, n * sizeof(T));
+#endif
     }
 
     template <typename U>
@@ -279,8 +314,9 @@ struct TSelfTestPrimitives {
     static TSelfTestPrimitives Real();
 };
 
-// Runs the ten known-answer checks in order. Returns true and leaves FailedCheck empty when all
-// pass; otherwise stores the first failing check's label and runs no further check.
-// EVaultRandomError from the random source propagates.
+// Runs the eleven checks in order. Returns true and leaves FailedCheck empty when all pass;
+// otherwise stores the first failing check's label and runs no further check. An exception from
+// a primitive (EVaultRandomError from the random source, or any other) propagates, and FailedCheck
+// then holds the label of the check that raised it.
 bool RunSelfTest(std::string& FailedCheck);
 bool RunSelfTestWith(const TSelfTestPrimitives& primitives, std::string& FailedCheck);

@@ -24,10 +24,14 @@ constexpr int ReplaceButtonLeft = 245;
 
 const char* const MergeExplanation =
     "Adds the backup's entries to your vault. Entries that are exactly the same are skipped.";
-const char* const ReplaceExplanation =
-    "Removes the %1 entries in your vault and puts the backup's entries in their place.";
+const char* const ReplaceExplanation = "Removes the %1 in your vault and puts the backup's entries in their place.";
 const char* const EmptyPasswordMessage = "Enter the master password of the backup.";
 const char* const WrongPasswordMessage = "Wrong password for this backup, or the file is damaged.";
+
+QString EntriesText(int count)
+{
+    return CountText(count, QStringLiteral("entry"), QStringLiteral("entries"));
+}
 
 // The hourglass for as long as the key derivation blocks the window; restored on every path out.
 
@@ -102,7 +106,7 @@ void TImportDialog::UpdateModeDisplay()
     ReplaceButton_->SetChecked(ReplaceAll_);
 
     ModeText_->ColorRole = ReplaceAll_ ? prDanger : prTextMuted;
-    ModeText_->SetCaption(ReplaceAll_ ? QString::fromUtf8(ReplaceExplanation).arg(CurrentCount_)
+    ModeText_->SetCaption(ReplaceAll_ ? QString::fromUtf8(ReplaceExplanation).arg(EntriesText(CurrentCount_))
                                       : QString::fromUtf8(MergeExplanation));
     ModeText_->update();
 
@@ -149,10 +153,11 @@ void TImportDialog::Import()
     }
 
     if (ReplaceAll_ && CurrentCount_ > 0) {
-        const QString message = QStringLiteral("All %1 entries in your vault will be replaced by the %2 entries in "
-                                               "this backup. This cannot be undone.")
-                                    .arg(CurrentCount_)
-                                    .arg(BackupVault_->Count());
+        const QString current =
+            CurrentCount_ == 1 ? QStringLiteral("The 1 entry") : QStringLiteral("All ") + EntriesText(CurrentCount_);
+        const QString message =
+            QStringLiteral("%1 in your vault will be replaced by the %2 in this backup. This cannot be undone.")
+                .arg(current, EntriesText(BackupVault_->Count()));
         if (!ShowConfirmDialog(this, QStringLiteral("Replace all entries?"), message, QStringLiteral("Replace all"),
                                true)) {
             // Declined: stay open; a second "Import" unlocks the backup anew.

@@ -121,12 +121,14 @@ private:
         AddText(caption, x + 2, y, width, SectionHeight, 8, true, prTextMuted, false);
     }
 
+    // Controls are placed by their scaled edges (ScaleRect), so that controls sharing a design
+    // edge line up at every dots per inch.
     TInputFrame* AddInput(const char* name, int x, int y, int width, int glyph, const QString& placeholder,
                           bool reveal = false)
     {
         auto* input = new TInputFrame(this, glyph, reveal, false);
         input->setObjectName(QLatin1String(name));
-        input->setGeometry(Scale(x), Scale(y), Scale(width), Scale(InputHeight));
+        input->setGeometry(ScaleRect(x, y, width, InputHeight));
         input->Edit()->setPlaceholderText(placeholder);
         return input;
     }
@@ -157,26 +159,26 @@ private:
         generate->SetKind(bkSecondary);
         generate->SetGlyph(glRefresh);
         generate->SetCaption(QStringLiteral("Generate"));
-        generate->setGeometry(Scale(368), Scale(240), Scale(120), Scale(InputHeight));
+        generate->setGeometry(ScaleRect(368, 240, 120, InputHeight));
         generate->OnClick = [this] { GenerateWithConfirmation(); };
 
         strength_ = new TStrengthBar(this);
         strength_->setObjectName(QStringLiteral("strength"));
-        strength_->setGeometry(Scale(30), Scale(286), Scale(458), Scale(20));
+        strength_->setGeometry(ScaleRect(30, 286, 458, 20));
 
         lengthLabel_ =
             AddText(QStringLiteral("Length %1").arg(DefaultLength), 30, 312, 90, 26, 9, false, prTextMuted, false);
         lengthLabel_->setObjectName(QStringLiteral("lengthLabel"));
         slider_ = new TSlider(this);
         slider_->setObjectName(QStringLiteral("length"));
-        slider_->setGeometry(Scale(120), Scale(312), Scale(223), Scale(26));
+        slider_->setGeometry(ScaleRect(120, 312, 223, 26));
         slider_->Min = MinLength;
         slider_->Max = MaxLength;
         slider_->SetPosition(DefaultLength);
         slider_->OnChange = [this] { lengthLabel_->SetCaption(QStringLiteral("Length %1").arg(slider_->Position())); };
         symbols_ = new TToggleSwitch(this);
         symbols_->setObjectName(QStringLiteral("symbols"));
-        symbols_->setGeometry(Scale(358), Scale(312), Scale(130), Scale(26));
+        symbols_->setGeometry(ScaleRect(358, 312, 130, 26));
         symbols_->SetCaption(QStringLiteral("Symbols"));
         symbols_->SetChecked(true);
 
@@ -219,18 +221,18 @@ private:
         AddSection(QStringLiteral("APPEARANCE"), RightX, 70, RightWidth);
         preview_ = new TEntryHeader(this);
         preview_->setObjectName(QStringLiteral("preview"));
-        preview_->setGeometry(Scale(RightX), Scale(92), Scale(RightWidth), Scale(72));
+        preview_->setGeometry(ScaleRect(RightX, 92, RightWidth, 72));
 
         AddSection(QStringLiteral("ICON"), RightX, 176, RightWidth);
         iconPicker_ = new TIconPicker(this);
         iconPicker_->setObjectName(QStringLiteral("icon"));
-        iconPicker_->setGeometry(Scale(RightX), Scale(198), Scale(RightWidth), Scale(132));
+        iconPicker_->PlaceGrid(Scale(RightX), Scale(198), Scale(RightX + RightWidth) - Scale(RightX));
         iconPicker_->OnChange = [this] { UpdatePreview(); };
 
         AddSection(QStringLiteral("COLOR"), RightX, 342, RightWidth);
         colorPicker_ = new TSwatchPicker(this);
         colorPicker_->setObjectName(QStringLiteral("color"));
-        colorPicker_->setGeometry(Scale(RightX), Scale(364), Scale(RightWidth), Scale(76));
+        colorPicker_->PlaceGrid(Scale(RightX), Scale(364), Scale(RightX + RightWidth) - Scale(RightX));
         colorPicker_->OnChange = [this] { UpdatePreview(); };
     }
 
@@ -239,7 +241,7 @@ private:
         AddSection(QStringLiteral("NOTES"), LeftX, y, 784);
         notes_ = new TInputFrame(this, glNote, false, true);
         notes_->setObjectName(QStringLiteral("notes"));
-        notes_->setGeometry(Scale(LeftX), Scale(y + 22), Scale(784), Scale(76));
+        notes_->setGeometry(ScaleRect(LeftX, y + 22, 784, 76));
 
         errorLine_ = AddText(QString(), LeftX, y + 104, 524, 30, 9, false, prDanger, false);
         errorLine_->setObjectName(QStringLiteral("error"));

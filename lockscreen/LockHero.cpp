@@ -1,6 +1,9 @@
 #include "lockscreen/LockScreen.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,18 @@ void TLockHero::SetTexts(const QString& title, const QString& subtitle, const QS
     update();
 }
 
+int TLockHero::ExtraHeight() const
+{
+    // One line normally; a subtitle wider than the hero (the create mode's rule with a wide
+    // default font) wraps, and the hero grows by the lines it adds.
+    if (TextWidthOf(subtitle_, SubtitlePoints, false, false) <= width()) {
+        return 0;
+    }
+    const QFontMetrics metrics(ThemeFont(SubtitlePoints, false, false));
+    const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(width(), 1), 10000), Qt::TextWordWrap, subtitle_);
+    return std::max(needed.height() - metrics.height(), 0);
+}
+
 void TLockHero::PaintShapes(TLayer& layer)
 {
     const int cx = width() / 2;
@@ -45,8 +60,11 @@ void TLockHero::PaintText(QPainter& canvas)
     const int w = width();
     DrawTextIn(canvas, RectLTRB(0, Scale(TitleTop), w, Scale(TitleBottom)), title_, TitlePoints, true, Palette.Text,
                ahCenter, avCenter, false, false);
-    DrawTextIn(canvas, RectLTRB(0, Scale(TitleBottom), w, Scale(SubtitleBottom)), subtitle_, SubtitlePoints, false,
-               Palette.TextMuted, ahCenter, avCenter, false, false);
-    DrawTextIn(canvas, RectLTRB(Scale(PathInset), Scale(SubtitleBottom), w - Scale(PathInset), Scale(PathBottom)),
-               path_, PathPoints, false, Palette.TextFaint, ahCenter, avCenter, false, false);
+    const int extra = ExtraHeight();
+    DrawTextIn(canvas, RectLTRB(0, Scale(TitleBottom), w, Scale(SubtitleBottom) + extra), subtitle_, SubtitlePoints,
+               false, Palette.TextMuted, ahCenter, avCenter, extra > 0, false);
+    DrawTextIn(
+        canvas,
+        RectLTRB(Scale(PathInset), Scale(SubtitleBottom) + extra, w - Scale(PathInset), Scale(PathBottom) + extra),
+        path_, PathPoints, false, Palette.TextFaint, ahCenter, avCenter, false, false);
 }

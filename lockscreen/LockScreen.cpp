@@ -33,6 +33,7 @@ constexpr int ButtonToNext = 58;
 constexpr int ButtonGap = 8;
 constexpr int SmallButtonHeight = 34;
 constexpr int BottomMargin = 32;
+constexpr int BackupRowHeight = 40;  // the backup offer below the error line, with its gap
 constexpr int EdgeMin = 16;
 constexpr int RaiseAboveCentre = 10;
 
@@ -97,6 +98,13 @@ TLockScreen::TLockScreen(QWidget* parent) : TSurface(parent)
     newButton_->SetCaption("New vault");
     newButton_->FontSize = SmallButtonPoints;
 
+    backupButton_ = new TModernButton(card_);
+    backupButton_->SetKind(bkGhost);
+    backupButton_->SetGlyph(glRefresh);
+    backupButton_->SetCaption("Open the backup copy");
+    backupButton_->FontSize = SmallButtonPoints;
+    backupButton_->hide();
+
     // Only the password box reacts to typing; both boxes take Enter.
     connect(passwordBox_->Edit(), &QLineEdit::textChanged, this, [this] { PasswordChanged(); });
     passwordBox_->Edit()->installEventFilter(this);
@@ -105,6 +113,7 @@ TLockScreen::TLockScreen(QWidget* parent) : TSurface(parent)
     mainButton_->OnClick = [this] { Submit(); };
     openButton_->OnClick = [this] { OpenAnother(); };
     newButton_->OnClick = [this] { NewVault(); };
+    backupButton_->OnClick = [this] { OpenBackup(); };
 
     UpdateMainButton();
     LayoutCard();
@@ -134,6 +143,11 @@ void TLockScreen::Reset()
     strengthBar_->SetScore(-1);
     SetErrorText(QString());
     SetBusy(false);
+    submitted_ = false;
+    if (!backupButton_->isHidden()) {
+        backupButton_->hide();
+        LayoutCard();
+    }
 }
 
 void TLockScreen::SetBusy(bool busy)
@@ -142,12 +156,17 @@ void TLockScreen::SetBusy(bool busy)
     mainButton_->setEnabled(!busy);
     openButton_->setEnabled(!busy);
     newButton_->setEnabled(!busy);
+    backupButton_->setEnabled(!busy);
     UpdateMainButton();
 }
 
 void TLockScreen::ShowError(const QString& message)
 {
     SetErrorText(message);
+    if (submitted_ && !createMode_ && backupButton_->isHidden() && QFileInfo(vaultFile_ + ".bak").isFile()) {
+        backupButton_->show();
+        LayoutCard();
+    }
     passwordBox_->Edit()->selectAll();
     FocusPassword();
 }
@@ -186,6 +205,7 @@ void TLockScreen::Submit()
     if (busy_) {
         return;
     }
+    submitted_ = false;
     SetErrorText(QString());
     if (passwordBox_->Text().isEmpty()) {
         ShowError("Please enter your master password.");
@@ -217,8 +237,15 @@ void TLockScreen::Submit()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     TSecretString password = passwordBox_->SecretText();
+    submitted_ = true;
     OnSubmit(*this, vaultFile_, password, createMode_);
     WipeString(password);
+}
+
+void TLockScreen::OpenBackup()
+{
+    SetVaultFile(vaultFile_ + ".bak");
+    FocusPassword();
 }
 
 void TLockScreen::OpenAnother()
@@ -291,11 +318,14 @@ void TLockScreen::LayoutCard()
     const int x = Scale(SideMargin);
     const int contentWidth = Scale(ContentWidth);
     hero_->setGeometry(x, Scale(HeroTop), contentWidth, Scale(HeroHeight));
-    passwordBox_->setGeometry(x, Scale(HeroTop) + Scale(HeroToPassword), contentWidth, Scale(BoxHeight));
+    // A subtitle that wraps makes the hero taller and moves everything below it down.
+    const int heroExtra = hero_->ExtraHeight();
+    hero_->resize(contentWidth, Scale(HeroHeight) + heroExtra);
+    passwordBox_->setGeometry(x, Scale(HeroTop) + Scale(HeroToPassword) + heroExtra, contentWidth, Scale(BoxHeight));
 
     confirmBox_->setVisible(createMode_);
     strengthBar_->setVisible(createMode_);
-    int y = Scale(HeroTop) + Scale(HeroToPassword) + Scale(PasswordToNext);
+    int y = Scale(HeroTop) + Scale(HeroToPassword) + heroExtra + Scale(PasswordToNext);
     if (createMode_) {
         confirmBox_->setGeometry(x, y, contentWidth, Scale(BoxHeight));
         strengthBar_->setGeometry(x + Scale(StrengthIndent), y + Scale(ConfirmToStrength),
@@ -304,6 +334,11 @@ void TLockScreen::LayoutCard()
     }
 
     errorLine_->setGeometry(x, y, contentWidth, Scale(ErrorHeight));
+    if (!backupButton_->isHidden()) {
+        // The offer of the backup copy sits between the error and the main button.
+        backupButton_->setGeometry(x, y + Scale(ErrorHeight), contentWidth, Scale(SmallButtonHeight));
+        y += Scale(BackupRowHeight);
+    }
     mainButton_->setGeometry(x, y + Scale(ErrorToButton), contentWidth, Scale(MainButtonHeight));
     y = y + Scale(ErrorToButton) + Scale(ButtonToNext);
 

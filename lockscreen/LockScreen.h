@@ -28,6 +28,10 @@ public:
     // Stores the three texts and repaints.
     void SetTexts(const QString& title, const QString& subtitle, const QString& path);
 
+    // How much taller than its design height the hero needs to be at its current width: 0 while
+    // the subtitle fits on one line, else the height of the lines it wraps onto.
+    int ExtraHeight() const;
+
 protected:
     void PaintShapes(TLayer& layer) override;
     void PaintText(QPainter& canvas) override;
@@ -60,7 +64,10 @@ public:
     // While busy the three buttons are disabled, the main button shows the busy caption and
     // further submissions are ignored.
     void SetBusy(bool busy);
-    // Shows the message in the error line, selects the password and focuses it.
+    // Shows the message in the error line, selects the password and focuses it. When the owner
+    // reports that the submitted file could not be opened (an error after a submission in unlock
+    // mode) and the file's backup copy (its name plus ".bak") exists, "Open the backup copy" is
+    // offered below the message until the card is reset.
     void ShowError(const QString& message);
     void FocusPassword();
 
@@ -76,6 +83,9 @@ public:
     void Submit();
     void OpenAnother();
     void NewVault();
+    // Switches the card to the backup copy of the vault file: a file of its own, opened with its
+    // own password; nothing is copied or overwritten.
+    void OpenBackup();
 
     // The parts of the card, for the owner's focus handling and for tests.
     TSurface* Card() const { return card_; }
@@ -87,6 +97,8 @@ public:
     TModernButton* MainButton() const { return mainButton_; }
     TModernButton* OpenButton() const { return openButton_; }
     TModernButton* NewButton() const { return newButton_; }
+    // "Open the backup copy"; hidden unless offered.
+    TModernButton* BackupButton() const { return backupButton_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -108,8 +120,10 @@ private:
     TModernButton* mainButton_ = nullptr;
     TModernButton* openButton_ = nullptr;
     TModernButton* newButton_ = nullptr;
+    TModernButton* backupButton_ = nullptr;
 
     QString vaultFile_;
+    bool submitted_ = false;  // the owner is handling (or has handled) a submission
     bool createMode_ = false;
     bool busy_ = false;
 };

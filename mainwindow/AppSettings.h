@@ -14,7 +14,7 @@ public:
     TSettings& Values() { return values_; }
     const TSettings& Values() const { return values_; }
 
-    // Writes LastFile, Dark and LastDir. Returns whether the file was written; Error() says why not.
+    // Writes LastFile, Dark, LastDir and BreachList. Returns whether the file was written; Error() says why not.
     bool Save();
     // Remembers the backup's folder and, for the vault, the date of its last backup (now).
     bool RecordBackup(const QString& vaultFile, const QString& backupFile);

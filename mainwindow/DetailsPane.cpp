@@ -29,6 +29,9 @@ constexpr int HeaderButtonHeight = 40;
 constexpr int DeleteButtonWidth = 40;
 constexpr int EditButtonWidth = 96;
 constexpr int EditToDelete = 8;
+// Below this room for the avatar and the title (the window near its minimum width) the Edit button
+// shows only its icon, so that the title is not cut down to "…".
+constexpr int NarrowTitleRoom = 220;
 // The cards
 constexpr int CardHeight = 70;
 constexpr int CardSpacing = 12;
@@ -176,9 +179,13 @@ void TDetailsPane::PlaceHeader()
 {
     const int w = headerBar_->width();
     const int deleteLeft = w - Scale(DeleteButtonWidth);
-    const int editLeft = deleteLeft - Scale(EditToDelete) - Scale(EditButtonWidth);
+    const bool narrow = deleteLeft - Scale(EditToDelete) - Scale(EditButtonWidth) < Scale(NarrowTitleRoom);
+    const int editWidth = narrow ? Scale(DeleteButtonWidth) : Scale(EditButtonWidth);
+    const int editLeft = deleteLeft - Scale(EditToDelete) - editWidth;
+    editButton_->SetCaption(narrow ? QString() : QString("Edit"));
+    editButton_->setToolTip(narrow ? QString("Edit entry (Ctrl+E)") : QString());
     deleteButton_->setGeometry(deleteLeft, Scale(HeaderButtonSpacingV), Scale(DeleteButtonWidth),
                                Scale(HeaderButtonHeight));
-    editButton_->setGeometry(editLeft, Scale(HeaderButtonSpacingV), Scale(EditButtonWidth), Scale(HeaderButtonHeight));
+    editButton_->setGeometry(editLeft, Scale(HeaderButtonSpacingV), editWidth, Scale(HeaderButtonHeight));
     header_->setGeometry(0, 0, std::max(editLeft, 0), headerBar_->height());
 }

@@ -47,7 +47,9 @@ TEntryCommands::TEntryCommands(const TCommandContext& context, TClipboardGuard& 
 
 void TEntryCommands::AfterChange(bool saved, const QString& message, int kind)
 {
-    if (saved) {
+    if (saved && !context_.Session.LastSaveConfirmed()) {
+        context_.Status.ShowMessage(message + QString::fromUtf8(" — but the disk did not confirm the write"), tkError);
+    } else if (saved) {
         context_.Status.ShowMessage(message, kind);
     } else {
         context_.Status.ShowMessage("Saving failed", tkError);

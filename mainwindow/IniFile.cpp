@@ -8,6 +8,7 @@
 bool TIniFile::Load(const QString& fileName)
 {
     sections.clear();
+    sectionIndex.clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return false;
@@ -56,6 +57,13 @@ bool TIniFile::Save(const QString& fileName, QString& error) const
         }
     }
     out.flush();
+    // Set on the temporary file, so that the settings are never readable by others, not even
+    // for a moment; an older world-readable file is replaced by a private one.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         error = file.errorString();
         return false;
@@ -65,27 +73,23 @@ bool TIniFile::Save(const QString& fileName, QString& error) const
 
 const QString* TIniFile::Find(const QString& section, const QString& key) const
 {
-    for (const TSection& candidate : sections) {
-        if (candidate.Name != section) {
-            continue;
-        }
-        for (const auto& [name, value] : candidate.Values) {
-            if (name == key) {
-                return &value;
-            }
-        }
+    const auto place = sectionIndex.constFind(section);
+    if (place == sectionIndex.constEnd()) {
+        return nullptr;
     }
-    return nullptr;
+    const TSection& found = sections[*place];
+    const auto value = found.Index.constFind(key);
+    return value == found.Index.constEnd() ? nullptr : &found.Values[*value].second;
 }
 
 TIniFile::TSection& TIniFile::SectionFor(const QString& section)
 {
-    for (TSection& candidate : sections) {
-        if (candidate.Name == section) {
-            return candidate;
-        }
+    const auto place = sectionIndex.constFind(section);
+    if (place != sectionIndex.constEnd()) {
+        return sections[*place];
     }
-    sections.push_back(TSection{section, {}});
+    sectionIndex.insert(section, sections.size());
+    sections.push_back(TSection{section, {}, {}});
     return sections.back();
 }
 
@@ -131,12 +135,12 @@ double TIniFile::ReadFloat(const QString& section, const QString& key, double fa
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     TSection& target = SectionFor(section);
-    for (auto& [name, existing] : target.Values) {
-        if (name == key) {
-            existing = value;
-            return;
-        }
+    const auto place = target.Index.constFind(key);
+    if (place != target.Index.constEnd()) {
+        target.Values[*place].second = value;
+        return;
     }
+    target.Index.insert(key, target.Values.size());
     target.Values.emplace_back(key, value);
 }
 
@@ -147,7 +151,7 @@ void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 void TIniFile::WriteFloat(const QString& section, const QString& key, double value)
 {
-    QLocale locale;
+    QLocale locale = QLocale::c();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     WriteString(section, key, locale.toString(value, 'f', 8));
 }

@@ -8,6 +8,7 @@
 #include "lockscreen/LockScreen.h"
 #include "mainwindow/Browsing.h"
 #include "mainwindow/DetailsPane.h"
+#include "mainwindow/HealthView.h"
 #include "mainwindow/Shortcuts.h"
 #include "mainwindow/VaultView.h"
 #include "theme/BusyCursor.h"
@@ -70,6 +71,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     entryCommands_ = std::make_unique<TEntryCommands>(context, *clipboard_);
     vaultCommands_ = std::make_unique<TVaultCommands>(context);
     vaultCommands_->OnLeaveVault = [this] { Lock(); };
+    view_->Health().SetBreachListPath(settings_.Values().BreachListPath);
+    view_->Health().OnBreachError = [this](const QString& message) { ShowStatus(message, tkError); };
 
     statusTimer_ = new QTimer(this);
     statusTimer_->setInterval(StatusTimerInterval);

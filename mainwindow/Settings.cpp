@@ -3,6 +3,7 @@
 #include "mainwindow/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -12,6 +13,7 @@ const QString VaultSection = "Vault";
 const QString UiSection = "UI";
 const QString BackupSection = "Backup";
 const QString LastBackupSection = "LastBackup";
+const QString HealthSection = "Health";
 
 QString DataRoot()
 {
@@ -91,13 +93,25 @@ TSettings LoadSettings()
     }
     settings.Dark = ini.ReadBool(UiSection, "Dark", true);
     settings.BackupDir = ini.ReadString(BackupSection, "LastDir", QString());
+    settings.BreachListPath = ini.ReadString(HealthSection, "BreachList", QString());
     return settings;
+}
+
+bool MakeSettingsFolder(const TSettings& settings, QString& error)
+{
+    if (!QDir().mkpath(settings.SettingsDir)) {
+        error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+        return false;
+    }
+    // Also when an older version made it open to others.
+    QFile::setPermissions(WithoutTrailingSeparator(settings.SettingsDir),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }
 
 bool SaveSettings(const TSettings& settings, QString& error)
 {
-    if (!QDir().mkpath(settings.SettingsDir)) {
-        error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+    if (!MakeSettingsFolder(settings, error)) {
         return false;
     }
     TIniFile ini;
@@ -105,6 +119,9 @@ bool SaveSettings(const TSettings& settings, QString& error)
     ini.WriteString(VaultSection, "LastFile", settings.VaultPath);
     ini.WriteBool(UiSection, "Dark", settings.Dark);
     ini.WriteString(BackupSection, "LastDir", settings.BackupDir);
+    if (!settings.BreachListPath.isEmpty()) {
+        ini.WriteString(HealthSection, "BreachList", settings.BreachListPath);
+    }
     return ini.Save(IniPath(settings), error);
 }
 
@@ -119,8 +136,7 @@ double LastBackupOf(const TSettings& settings, const QString& vaultFile)
 
 bool RecordBackupDate(const TSettings& settings, const QString& vaultFile, double when, QString& error)
 {
-    if (!QDir().mkpath(settings.SettingsDir)) {
-        error = QString("Could not create the folder %1").arg(settings.SettingsDir);
+    if (!MakeSettingsFolder(settings, error)) {
         return false;
     }
     TIniFile ini;

@@ -10,6 +10,7 @@
 #include "interchange/Interchange.h"
 #include "mainwindow/AppSettings.h"
 #include "mainwindow/Browsing.h"
+#include "mainwindow/HealthCommands.h"
 #include "mainwindow/StatusLine.h"
 #include "mainwindow/VaultSession.h"
 #include "mainwindow/VaultView.h"
@@ -85,6 +86,8 @@ TVaultCommands::TVaultCommands(const TCommandContext& context)
     settingsMenu_->addAction("Import from backup...", [this] { ImportBackup(); });
     settingsMenu_->addAction(QString::fromUtf8("Import from another app\u2026"), [this] { ImportCsv(); });
     settingsMenu_->addAction(QString::fromUtf8("Export to CSV\u2026"), [this] { ExportCsv(); });
+    settingsMenu_->addAction(QString::fromUtf8("Check against a breached-password list\u2026"),
+                             [this] { ChooseBreachList(context_); });
     settingsMenu_->addSeparator();
     settingsMenu_->addAction("Change master password...", [this] { ChangeMasterPassword(); });
     settingsMenu_->addAction("Open or create another vault...", [this] {
@@ -393,9 +396,9 @@ void TVaultCommands::RenameCategory()
     }
     const int count = context_.Session.Vault().CountInCategory(ToUtf8(oldName));
     QString newName = oldName;
-    const QString message = QString("The new name is applied to all %1 entries in \"%2\". If another category "
+    const QString message = QString("The new name is applied to all %1 in \"%2\". If another category "
                                     "already has this name, the two are combined.")
-                                .arg(QString::number(count), oldName);
+                                .arg(CountText(count, "entry", "entries"), oldName);
     if (!ShowInputDialog(context_.Window, "Rename category", message, "Category name", glTag, newName) ||
         !context_.Session.IsOpen()) {
         return;
@@ -410,7 +413,7 @@ void TVaultCommands::RenameCategory()
     context_.View.SelectCategory(newName);
     context_.View.RefreshList(nullptr);
     context_.Status.ShowMessage(
-        QString("Category renamed to \"%1\" (%2 entries)").arg(newName, QString::number(renamed)), tkSuccess);
+        QString("Category renamed to \"%1\" (%2)").arg(newName, CountText(renamed, "entry", "entries")), tkSuccess);
 }
 
 void TVaultCommands::RemoveCategory()
@@ -420,8 +423,9 @@ void TVaultCommands::RemoveCategory()
         return;
     }
     const int count = context_.Session.Vault().CountInCategory(ToUtf8(name));
-    const QString message = QString("\"%1\" will be removed. Its %2 entries are kept and moved to Uncategorized.")
-                                .arg(name, QString::number(count));
+    const QString message =
+        QString("\"%1\" will be removed. Its %2 kept and moved to Uncategorized.")
+            .arg(name, count == 1 ? QString("1 entry is") : CountText(count, "entry", "entries") + " are");
     if (!ShowConfirmDialog(context_.Window, "Remove category?", message, "Remove category", false) ||
         !context_.Session.IsOpen()) {
         return;

@@ -17,7 +17,7 @@ void TVaultSession::Open(const QString& fileName, std::string_view password, boo
 bool TVaultSession::Save()
 {
     try {
-        vault_.Save();
+        lastSaveConfirmed_ = vault_.Save() == TSaveOutcome::soConfirmed;
         return true;
     } catch (const std::exception& error) {
         if (OnSaveFailed) {

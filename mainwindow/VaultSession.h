@@ -26,7 +26,11 @@ public:
     // the change stays in memory. Returns whether it was saved.
     bool Save();
     std::function<void(const QString& error)> OnSaveFailed;
+    // Whether the disk confirmed the last successful save: the new file is in place, but when the
+    // final flush of its folder failed the write may not survive a power cut.
+    bool LastSaveConfirmed() const { return lastSaveConfirmed_; }
 
 private:
     TVault vault_;
+    bool lastSaveConfirmed_ = true;
 };

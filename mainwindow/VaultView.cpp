@@ -8,6 +8,7 @@
 #include "controls/ToastBar.h"
 #include "mainwindow/Browsing.h"
 #include "mainwindow/DetailsPane.h"
+#include "mainwindow/HealthView.h"
 #include "mainwindow/ViewParts.h"
 #include "store/TextRules.h"
 #include "store/VaultStore.h"
@@ -16,6 +17,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <utility>
 
 namespace {
 
@@ -70,6 +73,14 @@ TVaultView::TVaultView(QWidget* parent) : TSurface(parent)
 
     BuildSidebar();
     BuildListColumn();
+
+    health_ = new THealthView(this);
+    health_->OnBreachesApplied = [this] {
+        FillNavigationRows();
+        if (navList_->SelectedKey() == FromUtf8(HealthKey)) {
+            RefreshList(nullptr);
+        }
+    };
 }
 
 void TVaultView::BuildSidebar()
@@ -163,6 +174,7 @@ void TVaultView::Release()
 {
     // First, so that nothing the clearing below sets off can list the vault again.
     vault_ = nullptr;
+    health_->Release();
     entryList_->SetEntries({}, nullptr);
     listed_.clear();
     // The category names came out of the vault too.
@@ -175,6 +187,14 @@ void TVaultView::Release()
 
 void TVaultView::FillNavigation()
 {
+    if (vault_ != nullptr) {
+        health_->Analyse(*vault_);
+    }
+    FillNavigationRows();
+}
+
+void TVaultView::FillNavigationRows()
+{
     const QString remembered = navList_->ItemIndex() >= 0 ? navList_->SelectedKey() : QString();
     navList_->Clear();
     if (vault_ == nullptr) {
@@ -182,7 +202,6 @@ void TVaultView::FillNavigation()
     }
     const TVault& vault = *vault_;
     navList_->AddItem("All items", QString(), glGrid, vault.Count(), false);
-
     std::vector<TSecretString> categories;
     vault.GetCategories(categories);
     const int uncategorized = vault.CountInCategory({});
@@ -196,6 +215,12 @@ void TVaultView::FillNavigation()
     // Without any category "Uncategorized" would only repeat "All items".
     if (uncategorized > 0 && !categories.empty()) {
         navList_->AddItem("Uncategorized", FromUtf8(NoCategoryKey), glInbox, uncategorized, false);
+    }
+    // Below the categories, once there is something to check, with the number of entries that
+    // have a finding (none shown when there are none).
+    if (vault.Count() > 0) {
+        const int findings = health_->WithFindings();
+        navList_->AddItem("Password health", FromUtf8(HealthKey), glShield, findings > 0 ? findings : -1, false);
     }
     navList_->SelectKey(remembered);
 }
@@ -236,18 +261,31 @@ void TVaultView::RefreshList(const TVaultEntry* keep)
     TSecretString typed = ToSecret(searchBox_->Text());
     const std::string_view trimmedQuery = TrimControlAndSpace(typed);
     const TSecretString query = AsciiLowered(trimmedQuery);
-    CollectListed(*vault_, key, query, listed_);
+    const bool healthView = key == HealthKey;
+    CollectListed(*vault_, healthView ? std::string_view() : key, query, listed_);
+    std::vector<std::vector<TEntryLabel>> labels;
+    if (healthView) {
+        std::vector<TVaultEntry*> titleOrder;
+        titleOrder.swap(listed_);
+        health_->Collect(titleOrder, listed_, labels);
+    }
 
     if (!query.empty()) {
         entryList_->SetEmptyText("No matches", "Nothing matches \"" + FromUtf8(trimmedQuery) + "\".");
     } else if (vault_->Count() == 0) {
         entryList_->SetEmptyText("Your vault is empty", "Click + to add your first password or key.");
+    } else if (healthView) {
+        entryList_->SetEmptyText("All passwords look healthy",
+                                 health_->BreachListPath().isEmpty() ? "No weak, reused or old passwords."
+                                                                     : "No weak, reused, old or breached passwords.",
+                                 glShield);
     } else {
         entryList_->SetEmptyText("Nothing here", "This category has no entries.");
     }
     WipeString(typed);
 
     entryList_->SetEntries(listed_, keep);
+    entryList_->SetLabels(std::move(labels));
     if (entryList_->ItemIndex() < 0 && entryList_->Count() > 0) {
         entryList_->SetItemIndex(0);
     }

@@ -12,6 +12,7 @@ class QKeyEvent;
 class TBrand;
 class TDetailsPane;
 class TEntryList;
+class THealthView;
 class TInputFrame;
 class TModernButton;
 class TNavList;
@@ -31,8 +32,9 @@ public:
     void Release();
     TVault* Vault() const { return vault_; }
 
-    // The navigation list: "All items", the categories with their counts, "Uncategorized". The
-    // selected row stays when it still exists.
+    // The navigation list: "All items", "Password health" with the number of entries with
+    // findings, the categories with their counts, "Uncategorized". The password health is worked
+    // out again first (this follows every change). The selected row stays when it still exists.
     void FillNavigation();
     // Selects the category's row: the exact name, else the row the name was joined into.
     void SelectCategory(const QString& name);
@@ -54,6 +56,7 @@ public:
     TModernButton* AddButton() const { return addButton_; }
     TEntryList* EntryList() const { return entryList_; }
     TDetailsPane* Details() const { return details_; }
+    THealthView& Health() const { return *health_; }
     TToastBar* StatusStrip() const { return statusStrip_; }
 
 protected:
@@ -63,6 +66,7 @@ private:
     void BuildSidebar();
     void BuildListColumn();
     bool HandleSearchKey(const QKeyEvent& key);
+    void FillNavigationRows();
 
     TVault* vault_ = nullptr;
     std::vector<TVaultEntry*> listed_;  // the entries of the last refresh; reused, it is large
@@ -79,4 +83,5 @@ private:
     TEntryList* entryList_ = nullptr;
     TDetailsPane* details_ = nullptr;
     TToastBar* statusStrip_ = nullptr;
+    THealthView* health_ = nullptr;
 };

@@ -12,6 +12,11 @@
 // - an entry's "history" follows the same rules inside: an element that is not an object is
 //   skipped, an item's "password" that is not a string reads as empty, an "until" that is not a
 //   number as 0.
+// - an element of "entries" that is an object without any of the entry's keys ("title",
+//   "username", "password", "url", "category", "notes", "icon", "color", "modified", "history", "otp") is skipped
+//   like an element that is no object. It holds nothing, our writer never writes one, and an
+//   entry in memory takes about a hundred times the three bytes of "{},": a document of nothing
+//   but empty objects would otherwise need memory far out of proportion to its size.
 #include "VaultStore.h"
 
 #include <charconv>
@@ -304,11 +309,15 @@ private:
         if (!OpenContainer('[', ']')) {
             return;
         }
+        std::unique_ptr<TVaultEntry> entry;  // reused while objects turn out empty
         do {
             if (Peek() == '{') {
-                auto entry = std::make_unique<TVaultEntry>();
-                ReadEntry(*entry);
-                entries.push_back(std::move(entry));
+                if (!entry) {
+                    entry = std::make_unique<TVaultEntry>();
+                }
+                if (ReadEntry(*entry)) {
+                    entries.push_back(std::move(entry));
+                }
             } else {
                 SkipValue();
             }
@@ -338,25 +347,31 @@ private:
         return nullptr;
     }
 
-    void ReadEntry(TVaultEntry& entry)
+    // Reads one entry object; false when it has none of the entry's keys (and so left `entry`
+    // as it was: empty).
+    bool ReadEntry(TVaultEntry& entry)
     {
         if (!OpenContainer('{', '}')) {
-            return;
+            return false;
         }
+        bool hasEntryKey = false;
         do {
             const std::string_view key = ReadKey();
             // A later duplicate key replaces the earlier value, also by the empty text or 0
             // when its value has the wrong type.
             if (TSecretString* field = TextField(entry, key)) {
+                hasEntryKey = true;
                 WipeString(*field);
                 if (Peek() == '"') {
                     ReadString(*field);
                     continue;
                 }
             } else if (key == "modified") {
+                hasEntryKey = true;
                 entry.Modified = ReadNumberOrZero();
                 continue;
             } else if (key == "history") {
+                hasEntryKey = true;
                 for (TPasswordHistoryItem& item : entry.History) {
                     WipeString(item.Password);
                 }
@@ -368,6 +383,7 @@ private:
             }
             SkipValue();
         } while (NextItem('}'));
+        return hasEntryKey;
     }
 
     // A JSON number, or 0 after skipping a value of any other type.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
@@ -54,9 +55,11 @@ TFileDescriptor::~TFileDescriptor()
     }
 }
 
-TBytes ReadWholeFile(const std::string& path)
+TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize, bool fromDisk)
 {
-    TFileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY));
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes
+    // nothing for a regular file, the only kind read past the check below.
+    TFileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
     if (file.Get() < 0) {
         throw EFileError("open", path, errno);
     }
@@ -64,13 +67,31 @@ TBytes ReadWholeFile(const std::string& path)
     if (::fstat(file.Get(), &info) != 0) {
         throw EFileError("read", path, errno);
     }
+    if (!S_ISREG(info.st_mode)) {
+        throw EVaultError("This is not a regular file: " + path);
+    }
+    const auto tooLarge = [&] {
+        return EVaultError("The file is too large to be a vault (more than " + std::to_string(maxSize >> 20) +
+                           " MB): " + path);
+    };
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxSize) {
+        throw tooLarge();
+    }
+    if (fromDisk) {
+        // Pages already flushed are clean and are dropped; the read below then comes from the disk.
+        (void)::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_DONTNEED);
+    }
     TBytes bytes;
-    // The size is a hint only: the loop reads until the end, whatever the file does meanwhile.
-    // One byte more than the size lets the read that meets the end do so without growing.
-    bytes.resize((info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0) + 1);
+    // The size is a hint only: the loop reads until the end, whatever the file does meanwhile,
+    // but never past the limit. One byte more than the size lets the read that meets the end do
+    // so without growing.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {
+            if (used > maxSize) {
+                throw tooLarge();
+            }
             bytes.resize(bytes.size() + 4096);
         }
         const ssize_t got = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
@@ -85,17 +106,31 @@ TBytes ReadWholeFile(const std::string& path)
         }
         used += static_cast<std::size_t>(got);
     }
+    if (used > maxSize) {
+        throw tooLarge();
+    }
     bytes.resize(used);
     return bytes;
 }
 
-void WriteFileFlushed(const std::string& path, std::span<const std::uint8_t> bytes)
+void WriteNewFileFlushed(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode)
 {
-    TFileDescriptor file(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    // A stale file of that name (a temporary left by a crash, or a link someone planted) goes
+    // first; unlink removes a link itself, never what it points to.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        throw EFileError("create", path, errno);
+    }
+    TFileDescriptor file(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
     if (file.Get() < 0) {
         throw EFileError("create", path, errno);
     }
-    int error = WriteAll(file.Get(), bytes);
+    int error = 0;
+    if ((mode & 0777) != 0600 && ::fchmod(file.Get(), mode & 0777) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = WriteAll(file.Get(), bytes);
+    }
     if (error == 0 && ::fsync(file.Get()) != 0) {
         error = errno;
     }
@@ -167,10 +202,65 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-bool PathExists(const std::string& path)
+void MakeFolders(const std::string& folder)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    if (folder.empty()) {
+        return;
+    }
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return;
+        }
+        if (slash == std::string::npos) {
+            return;
+        }
+    }
+}
+
+bool StatIfExists(const std::string& path, struct stat& info)
+{
+    if (::lstat(path.c_str(), &info) == 0) {
+        return true;
+    }
+    if (errno == ENOENT) {
+        return false;
+    }
+    throw EFileError("check", path, errno);
+}
+
+std::string ResolveFileLinks(const std::string& path)
+{
+    constexpr int MaxLinks = 40;  // the kernel's own limit for one lookup
+    std::string current = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        if (links == MaxLinks) {
+            throw EFileError("open", path, ELOOP);
+        }
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 256, '\0');
+        ssize_t length;
+        while ((length = ::readlink(current.c_str(), target.data(), target.size())) >= 0 &&
+               static_cast<std::size_t>(length) == target.size()) {
+            target.resize(target.size() * 2);  // the link changed meanwhile and grew
+        }
+        if (length < 0) {
+            throw EFileError("open", path, errno);
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (target.starts_with('/')) {
+            current = target;
+        } else {
+            const std::string folder = FolderOf(current);
+            current = folder.empty() ? target : (folder == "/" ? "/" : folder + "/") + target;
+        }
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(current, error);
+    return error ? current : absolute.string();
 }
 
 bool LinkOrCopyFile(const std::string& current, const std::string& backup, bool allowLink)
@@ -186,11 +276,15 @@ bool LinkOrCopyFile(const std::string& current, const std::string& backup, bool 
             return false;
         }
     }
+    struct stat info {};
+    if (::lstat(backup.c_str(), &info) == 0 || errno != ENOENT || ::stat(current.c_str(), &info) != 0) {
+        return false;
+    }
     try {
-        TBytes bytes = ReadWholeFile(current);
-        WriteFileFlushed(backup, bytes);
+        TBytes bytes = ReadRegularFile(current);
+        WriteNewFileFlushed(backup, bytes, info.st_mode);
         return true;
-    } catch (const EFileError&) {
+    } catch (const std::runtime_error&) {
         return false;
     }
 }

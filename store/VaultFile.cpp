@@ -64,6 +64,16 @@ void DeriveKeys(std::string_view password, std::span<const std::uint8_t> salt, s
     SecureZero(digest.data(), digest.size());
 }
 
+void TVault::Derive(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations,
+                    TBytes& encKey, TBytes& macKey) const
+{
+    if (KeyDerivation_) {
+        KeyDerivation_(password, salt, iterations, encKey, macKey);
+    } else {
+        DeriveKeys(password, salt, iterations, encKey, macKey);
+    }
+}
+
 TBytes TVault::BuildFileImage() const
 {
     TSecretString text = ContentToJson();
@@ -89,10 +99,12 @@ TBytes TVault::BuildFileImage() const
 void TVault::CreateNew(const std::string& fileName, std::string_view password)
 {
     Close();
+    const std::string savePath = ResolveFileLinks(fileName);
     FileName_ = fileName;
+    SavePath_ = savePath;
     Iterations_ = NewKeyIterations_;
     Salt_ = RandomBytes(static_cast<std::int32_t>(SaltLength));
-    DeriveKeys(password, Salt_, Iterations_, EncKey_, MacKey_);
+    Derive(password, Salt_, Iterations_, EncKey_, MacKey_);
     IsOpen_ = true;
     Save();
 }
@@ -127,7 +139,9 @@ void TVault::UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, st
 void TVault::Open(const std::string& fileName, std::string_view password)
 {
     Close();
-    TBytes image = ReadWholeFile(fileName);
+    // Resolved once: the file read is the file every later save replaces.
+    const std::string savePath = ResolveFileLinks(fileName);
+    TBytes image = ReadRegularFile(savePath, MaxVaultFileSize);
     const TVaultHeader header = CheckVaultHeader(image);
     const TBytes salt(header.Salt.begin(), header.Salt.end());
     const std::uint32_t iterations = header.Iterations;
@@ -136,10 +150,11 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     TBytes macKey;
     TKeyGuard encGuard(encKey);
     TKeyGuard macGuard(macKey);
-    DeriveKeys(password, salt, iterations, encKey, macKey);
+    Derive(password, salt, iterations, encKey, macKey);
     UnlockImage(image, encKey, macKey);
 
     FileName_ = fileName;
+    SavePath_ = savePath;
     Salt_ = salt;
     Iterations_ = iterations;
     EncKey_ = encKey;

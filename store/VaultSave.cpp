@@ -5,19 +5,27 @@
 // copy where the file system has none), one atomic rename puts F.tmp in F's place, and the folder
 // is flushed so that the rename itself survives a power cut. A crash at any point leaves F holding
 // either the previous or the new vault.
+//
+// F is the vault's SavePath: a vault opened through a symbolic link is saved beside the link's
+// target, so the link keeps naming the vault. Every file written is created anew (a stale or
+// planted F.tmp is removed, never followed) with mode 0600, and a saved vault keeps F's mode.
 #include "VaultStore.h"
 
 #include "FileIO.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* NotOpenMessage = "No vault is open.";
+constexpr const char* ReadOnlyMessage = "The vault file is read-only.";
 
 void RequireOpen(bool isOpen)
 {
@@ -37,6 +45,29 @@ std::filesystem::path ResolvedPath(const std::string& name)
     return resolved;
 }
 
+// True when both names reach the same file: the same path once resolved, or the same inode
+// (another hard link, or a path through a bind mount).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (ResolvedPath(a) == ResolvedPath(b)) {
+        return true;
+    }
+    struct stat infoA {};
+    struct stat infoB {};
+    return ::stat(a.c_str(), &infoA) == 0 && ::stat(b.c_str(), &infoB) == 0 && infoA.st_dev == infoB.st_dev &&
+           infoA.st_ino == infoB.st_ino;
+}
+
+// A regular file this process may not write: no write bit at all (which binds root too), or
+// the system says no.
+bool IsReadOnly(const std::string& path, const struct stat& info)
+{
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return true;
+    }
+    return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
 }  // namespace
 
 void TVault::ReportWriteStep(TWriteStep step) const
@@ -46,23 +77,52 @@ void TVault::ReportWriteStep(TWriteStep step) const
     }
 }
 
-void TVault::Save()
+TSaveOutcome TVault::FlushFolder(const std::string& folder) const
+{
+    try {
+        if (FolderSync_) {
+            FolderSync_(folder);
+        } else {
+            SyncFolder(folder);
+        }
+    } catch (const EFileError&) {
+        // The rename is done and visible; only its durability is not confirmed.
+        return TSaveOutcome::soUnconfirmed;
+    }
+    return TSaveOutcome::soConfirmed;
+}
+
+bool TVault::FileIsReadOnly() const
+{
+    struct stat info {};
+    return !SavePath_.empty() && ::stat(SavePath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           IsReadOnly(SavePath_, info);
+}
+
+TSaveOutcome TVault::Save()
 {
     RequireOpen(IsOpen_);
-    const TBytes image = BuildFileImage();
-    const std::string& vaultFile = FileName_;
+    const std::string& vaultFile = SavePath_;
     const std::string tempFile = vaultFile + ".tmp";
     const std::string backupFile = vaultFile + ".bak";
     const std::string folder = FolderOf(vaultFile);
 
-    if (!folder.empty()) {
-        std::error_code ignored;  // a folder that cannot be made shows when the file cannot be created
-        std::filesystem::create_directories(folder, ignored);
+    // Only a missing vault file counts as absent; any other failure to look stops the save here,
+    // before anything on disk is changed.
+    struct stat current {};
+    const bool exists = StatIfExists(vaultFile, current);
+    const bool isRegular = exists && S_ISREG(current.st_mode);
+    if (isRegular && IsReadOnly(vaultFile, current)) {
+        throw EVaultError(ReadOnlyMessage);
     }
-    WriteFileFlushed(tempFile, image);
+    const mode_t mode = isRegular ? (current.st_mode & 0777) : 0600;
+
+    const TBytes image = BuildFileImage();
+    MakeFolders(folder);
+    WriteNewFileFlushed(tempFile, image, mode);
     ReportWriteStep(TWriteStep::ssTempWritten);
 
-    if (PathExists(vaultFile)) {
+    if (exists) {
         ::unlink(backupFile.c_str());  // when this fails, the link below fails and says so
         if (!LinkOrCopyFile(vaultFile, backupFile)) {
             throw EVaultError("Could not create the backup file " + backupFile);
@@ -74,42 +134,64 @@ void TVault::Save()
         throw EVaultError("Could not write the vault file " + vaultFile);
     }
     ReportWriteStep(TWriteStep::ssReplaced);
-    SyncFolder(folder);
-    ReportWriteStep(TWriteStep::ssFolderSynced);
+    const TSaveOutcome outcome = FlushFolder(folder);
+    if (outcome == TSaveOutcome::soConfirmed) {
+        ReportWriteStep(TWriteStep::ssFolderSynced);
+    }
+    return outcome;
 }
 
-void TVault::BackupTo(const std::string& target)
+TSaveOutcome TVault::WriteVerifiedCopy(const std::string& target, const char* unverifiedMessage)
 {
     RequireOpen(IsOpen_);
-    if (ResolvedPath(target) == ResolvedPath(FileName_)) {
+    const std::string tempFile = target + ".tmp";
+    if (SameFile(target, SavePath_) || SameFile(target, FileName_)) {
         throw EVaultError("Choose a different file than the vault that is open.");
     }
+    if (SameFile(tempFile, SavePath_)) {
+        throw EVaultError("Choose a different name: the copy is first written to " + tempFile +
+                          ", which is the vault that is open.");
+    }
     const std::string folder = FolderOf(target);
-    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+    struct stat folderInfo {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
         throw EVaultError("The folder does not exist: " + folder);
     }
 
     const TBytes image = BuildFileImage();
-    const std::string tempFile = target + ".tmp";
-    WriteFileFlushed(tempFile, image);
+    WriteNewFileFlushed(tempFile, image);
     ReportWriteStep(TWriteStep::ssTempWritten);
-    if (PathExists(target) && ::unlink(target.c_str()) != 0) {
-        ::unlink(tempFile.c_str());
-        throw EVaultError("Could not replace the existing file " + target);
-    }
-    ReportWriteStep(TWriteStep::ssPreviousHandled);
+    // One rename replaces an older file of that name: at every moment the target is either the
+    // old file or the new one.
     if (std::rename(tempFile.c_str(), target.c_str()) != 0) {
-        throw EVaultError("Could not write the backup file " + target);
+        struct stat info {};
+        const bool taken = ::lstat(target.c_str(), &info) == 0;
+        ::unlink(tempFile.c_str());
+        throw EVaultError((taken ? "Could not replace the existing file " : "Could not write the backup file ") +
+                          target);
     }
     ReportWriteStep(TWriteStep::ssReplaced);
-    SyncFolder(folder);
-    ReportWriteStep(TWriteStep::ssFolderSynced);
-
-    // Read back and compare bytes; the copy is not decrypted.
-    const TBytes stored = ReadWholeFile(target);
-    if (stored.size() != image.size() || !std::equal(stored.begin(), stored.end(), image.begin())) {
-        throw EVaultError("The backup could not be verified. The disk may be faulty or full.");
+    const TSaveOutcome outcome = FlushFolder(folder);
+    if (outcome == TSaveOutcome::soConfirmed) {
+        ReportWriteStep(TWriteStep::ssFolderSynced);
     }
+
+    // Read back from the disk and compare bytes; the copy is not decrypted.
+    const TBytes stored = ReadRegularFile(target, MaxVaultFileSize, true);
+    if (stored.size() != image.size() || !std::equal(stored.begin(), stored.end(), image.begin())) {
+        throw EVaultError(unverifiedMessage);
+    }
+    return outcome;
+}
+
+TSaveOutcome TVault::BackupTo(const std::string& target)
+{
+    return WriteVerifiedCopy(target, "The backup could not be verified. The disk may be faulty or full.");
+}
+
+TSaveOutcome TVault::SaveCopyTo(const std::string& path)
+{
+    return WriteVerifiedCopy(path, "The copy could not be verified. The disk may be faulty or full.");
 }
 
 bool TVault::CheckPassword(std::string_view password) const
@@ -119,7 +201,7 @@ bool TVault::CheckPassword(std::string_view password) const
     }
     TBytes encKey;
     TBytes macKey;
-    DeriveKeys(password, Salt_, Iterations_, encKey, macKey);
+    Derive(password, Salt_, Iterations_, encKey, macKey);
     bool result = ConstantTimeEqual(macKey, MacKey_);
     if (result) {
         result = ConstantTimeEqual(encKey, EncKey_);
@@ -129,7 +211,7 @@ bool TVault::CheckPassword(std::string_view password) const
     return result;
 }
 
-void TVault::ChangePassword(std::string_view newPassword)
+TSaveOutcome TVault::ChangePassword(std::string_view newPassword)
 {
     RequireOpen(IsOpen_);
     // The new salt and keys are made before the old ones are replaced, so that a failing random
@@ -137,7 +219,7 @@ void TVault::ChangePassword(std::string_view newPassword)
     TBytes salt = RandomBytes(static_cast<std::int32_t>(SaltLength));
     TBytes encKey;
     TBytes macKey;
-    DeriveKeys(newPassword, salt, NewKeyIterations_, encKey, macKey);
+    Derive(newPassword, salt, NewKeyIterations_, encKey, macKey);
 
     WipeBytes(EncKey_);
     WipeBytes(MacKey_);
@@ -146,5 +228,27 @@ void TVault::ChangePassword(std::string_view newPassword)
     Iterations_ = NewKeyIterations_;
     EncKey_ = std::move(encKey);
     MacKey_ = std::move(macKey);
-    Save();
+    TSaveOutcome outcome = Save();
+    ReplacePreviousVersion();
+    if (FlushFolder(FolderOf(SavePath_)) == TSaveOutcome::soUnconfirmed) {
+        outcome = TSaveOutcome::soUnconfirmed;
+    }
+    return outcome;
+}
+
+void TVault::ReplacePreviousVersion()
+{
+    // F.bak still holds the vault under the old password. It becomes a second name for the new F
+    // (a link made under a temporary name, then one rename over F.bak); failing that, it goes.
+    const std::string backupFile = SavePath_ + ".bak";
+    const std::string tempFile = backupFile + ".tmp";
+    ::unlink(tempFile.c_str());
+    if (LinkOrCopyFile(SavePath_, tempFile) && std::rename(tempFile.c_str(), backupFile.c_str()) == 0) {
+        return;
+    }
+    ::unlink(tempFile.c_str());
+    if (::unlink(backupFile.c_str()) != 0 && errno != ENOENT) {
+        throw EVaultError("The vault is saved with the new password, but its previous version " + backupFile +
+                          " could not be replaced and still opens with the old password.");
+    }
 }

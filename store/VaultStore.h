@@ -57,6 +57,9 @@ inline constexpr std::size_t IVLength = 16;
 inline constexpr std::size_t TagLength = 32;
 inline constexpr std::size_t HeaderLength = 41;
 inline constexpr std::size_t MinFileLength = HeaderLength + TagLength;  // 73: empty ciphertext
+// The largest file Open (and so import) reads: far above any real vault (100 000 entries take
+// about 25 MB), low enough that a wrong file cannot exhaust the memory.
+inline constexpr std::uint64_t MaxVaultFileSize = std::uint64_t{256} << 20;
 
 // The two fixed HMAC messages that split the master key into the encryption and MAC keys. Files
 // written with one pair can be opened only by builds with the same pair: never change them.
@@ -79,6 +82,10 @@ TVaultHeader CheckVaultHeader(std::span<const std::uint8_t> image);
 // the two labels. The master key is wiped before returning.
 void DeriveKeys(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations, TBytes& EncKey,
                 TBytes& MacKey);
+
+// The signature of DeriveKeys, for TVault's key-derivation seam.
+using TKeyDerivation = std::function<void(std::string_view password, std::span<const std::uint8_t> salt,
+                                          std::uint32_t iterations, TBytes& EncKey, TBytes& MacKey)>;
 
 // Entries
 // -------
@@ -144,9 +151,16 @@ double LocalDayCountNow();
 // The steps of Save and BackupTo, reported to TVault's write-step hook after each one is complete.
 enum class TWriteStep {
     ssTempWritten,      // F.tmp (B.tmp) written and flushed
-    ssPreviousHandled,  // Save: F.bak holds the previous F; BackupTo: the old B is removed
-    ssReplaced,         // the temporary file renamed to F (B)
+    ssPreviousHandled,  // Save: F.bak holds the previous F (a copy has no such step)
+    ssReplaced,         // the temporary file renamed over F (B), in one step
     ssFolderSynced      // the folder's entries flushed
+};
+
+// How a write that raised no error ended.
+enum class TSaveOutcome {
+    soConfirmed,   // the new file is in place and the disk confirmed every step
+    soUnconfirmed  // the new file is in place, but the final flush of its folder failed: the disk
+                   // did not confirm the rename, which a power cut now could still undo
 };
 
 // The vault
@@ -196,19 +210,35 @@ public:
     // content is not valid." when the root is not an object; the vault then holds no entries.
     void LoadContentJson(std::string_view text);
 
-    // Makes this an open, empty vault bound to fileName and saves it.
+    // Makes this an open, empty vault bound to fileName and saves it (mode 0600; missing folders
+    // are made with mode 0700). A fileName that is a symbolic link is resolved once, here.
     void CreateNew(const std::string& fileName, std::string_view password);
-    // Reads, checks and unlocks a vault file. Closed and keyless after any failure.
+    // Reads, checks and unlocks a vault file. Closed and keyless after any failure. Only a regular
+    // file of at most MaxVaultFileSize bytes is read (EVaultError otherwise). A fileName that is a
+    // symbolic link is resolved once, here: every later save happens beside the link's target,
+    // so that the link keeps working.
     void Open(const std::string& fileName, std::string_view password);
 
-    // Writes the open vault to FileName, keeping the previous file as FileName + ".bak".
-    void Save();
-    // Writes a copy of the open vault to target, flushes it and reads it back to verify it.
-    void BackupTo(const std::string& target);
+    // Writes the open vault to SavePath, keeping the previous file as SavePath + ".bak". The new
+    // file keeps the mode the vault file has. A read-only vault file is not replaced: EVaultError
+    // "The vault file is read-only.", with nothing changed on disk. A failing final folder flush
+    // is no error: the vault is saved, and the result says that the disk did not confirm it.
+    TSaveOutcome Save();
+    // Writes a copy of the open vault to target (mode 0600, through target + ".tmp" and one
+    // rename over the old target), flushes it and reads it back from the disk to verify it.
+    TSaveOutcome BackupTo(const std::string& target);
+    // Writes the open vault, encrypted as usual with its current keys, to another path: a
+    // complete vault file that opens with the same password (mode 0600, through path + ".tmp",
+    // flushed, renamed over the old file and read back like a backup). For "Save a copy" and for
+    // a recovery file. The open vault's own file is refused; a symbolic link at path is
+    // replaced, not followed.
+    TSaveOutcome SaveCopyTo(const std::string& path);
     // True when the vault is open and the password derives its current keys.
     bool CheckPassword(std::string_view password) const;
-    // New salt, DefaultIterations, new keys, then Save. Does not check the old password.
-    void ChangePassword(std::string_view newPassword);
+    // New salt, DefaultIterations, new keys, then Save. Does not check the old password. Once the
+    // re-keyed vault is saved, SavePath + ".bak" becomes a second name for the new file, so that
+    // nothing beside the vault opens with the old password any more.
+    TSaveOutcome ChangePassword(std::string_view newPassword);
 
     // Copies the source's entries (merging: skipping those ContainsSame finds; or replacing all).
     // When merging finds an entry the same, the source's password history joins that entry's
@@ -219,7 +249,12 @@ public:
     // username, password and url byte for byte.
     bool ContainsSame(const TVaultEntry& entry) const;
 
+    // The name the vault was created or opened under, as given.
     const std::string& FileName() const noexcept { return FileName_; }
+    // The file saving replaces: FileName with symbolic links resolved at open, made absolute.
+    const std::string& SavePath() const noexcept { return SavePath_; }
+    // True when the vault's file exists and may not be written, so that Save would refuse.
+    bool FileIsReadOnly() const;
     const TBytes& Salt() const noexcept { return Salt_; }
     const TBytes& EncKey() const noexcept { return EncKey_; }
     const TBytes& MacKey() const noexcept { return MacKey_; }
@@ -244,14 +279,26 @@ public:
     // Called after each completed step of Save and BackupTo; a hook that throws stops the write
     // right there, the way a crash would.
     void SetWriteStepHook(std::function<void(TWriteStep)> hook) { WriteStepHook_ = std::move(hook); }
+    // Replaces DeriveKeys in CreateNew, Open, CheckPassword and ChangePassword, so that a fuzzer
+    // can run the whole Open path thousands of times a second. Empty: DeriveKeys.
+    void SetKeyDerivation(TKeyDerivation derive) { KeyDerivation_ = std::move(derive); }
+    // Replaces the final flush of a folder's entries in Save, BackupTo, SaveCopyTo and
+    // ChangePassword; a test passes one that raises EFileError. Empty: the real flush.
+    void SetFolderSync(std::function<void(const std::string& folder)> sync) { FolderSync_ = std::move(sync); }
 
 private:
     void ReportWriteStep(TWriteStep step) const;
     // The position of the first entry ContainsSame finds, or -1.
     std::int32_t IndexOfSame(const TVaultEntry& entry) const;
+    void Derive(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations, TBytes& encKey,
+                TBytes& macKey) const;
+    TSaveOutcome FlushFolder(const std::string& folder) const;
+    TSaveOutcome WriteVerifiedCopy(const std::string& target, const char* unverifiedMessage);
+    void ReplacePreviousVersion();
 
     std::vector<std::unique_ptr<TVaultEntry>> Entries_;
     std::string FileName_;
+    std::string SavePath_;
     TBytes Salt_;
     TBytes EncKey_;
     TBytes MacKey_;
@@ -260,4 +307,6 @@ private:
 
     std::uint32_t NewKeyIterations_ = DefaultIterations;
     std::function<void(TWriteStep)> WriteStepHook_;
+    std::function<void(const std::string&)> FolderSync_;
+    TKeyDerivation KeyDerivation_;
 };

@@ -102,4 +102,5 @@ void LoadPalette(bool dark)
 {
     DarkTheme = dark;
     Palette = MakePalette(dark);
+    ApplyApplicationPalette();
 }

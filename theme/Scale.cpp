@@ -46,3 +46,8 @@ int Scale(int design)
     const long long magnitude = (std::llabs(product) + DesignDpi / 2) / DesignDpi;
     return static_cast<int>(product < 0 ? -magnitude : magnitude);
 }
+
+QRect ScaleRect(int x, int y, int width, int height)
+{
+    return RectLTRB(Scale(x), Scale(y), Scale(x + width), Scale(y + height));
+}

@@ -132,3 +132,8 @@ int TextWidthOf(const QString& text, int size, bool bold, bool mono)
     const QFontMetrics metrics(ThemeFont(size, bold, mono), &MeasuringImage());
     return metrics.horizontalAdvance(text);
 }
+
+QString CountText(int count, const QString& one, const QString& many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}

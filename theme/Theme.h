@@ -146,8 +146,14 @@ extern TPalette Palette;
 // True while the dark palette is active.
 extern bool DarkTheme;
 
-// Sets DarkTheme, writes the 15 base roles of that theme, then computes the two derived roles.
+// Sets DarkTheme, writes the 15 base roles of that theme, then computes the two derived roles;
+// then, when the application object exists, ApplyApplicationPalette.
 void LoadPalette(bool dark);
+
+// Gives Qt's own widgets the active palette: the application palette (scroll bars, edit boxes'
+// context menus, the file dialog), pop-up menus and tooltips. Every widget without colours of its
+// own follows at once. Does nothing before the application object exists.
+void ApplyApplicationPalette();
 
 // Asks the window manager for a dark title bar while DarkTheme, else a light one. Windows only
 // (through "dwmapi.dll", loaded at run time); elsewhere, and for a window without a native
@@ -169,6 +175,12 @@ int ScreenDpi();
 
 // Makes Scale use this many dots per inch; 0 returns to the screen's value.
 void SetScaleDpiForTesting(int dpi);
+
+// A design rectangle in device pixels with each edge scaled once: left Scale(x), right
+// Scale(x + width), and so on. Rectangles that share a design edge share the device edge, which
+// scaling the width on its own does not promise (at 120 dpi Scale(266) + Scale(222) is one more
+// than Scale(488)).
+QRect ScaleRect(int x, int y, int width, int height);
 
 // Drawing layer
 // -------------
@@ -253,6 +265,10 @@ void DrawTextIn(QPainter& canvas, const QRect& rect, const QString& text, int si
 
 // Width in device pixels of the text in that font, measured on one shared measuring device.
 int TextWidthOf(const QString& text, int size, bool bold, bool mono);
+
+// A count with its noun in the right number: CountText(1, "entry", "entries") is "1 entry",
+// CountText(0, ...) "0 entries", CountText(2, ...) "2 entries".
+QString CountText(int count, const QString& one, const QString& many);
 
 // Glyphs
 // ------

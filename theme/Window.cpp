@@ -1,6 +1,10 @@
-// The title-bar colour and repainting a whole widget tree after a theme switch.
+// The title-bar colour, the palette of Qt's own widgets and repainting a whole widget tree after
+// a theme switch.
 #include "theme/Theme.h"
 
+#include <QApplication>
+#include <QPalette>
+#include <QToolTip>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
@@ -46,4 +50,54 @@ void InvalidateTree(QWidget* widget)
             InvalidateTree(childWidget);
         }
     }
+}
+
+namespace {
+
+void SetRole(QPalette& colours, QPalette::ColorRole role, TColor colour)
+{
+    colours.setColor(QPalette::All, role, ToQColor(colour));
+}
+
+// The roles Qt's styles draw with, taken from the active palette.
+QPalette WidgetPalette()
+{
+    QPalette colours;
+    SetRole(colours, QPalette::Window, Palette.Background);
+    SetRole(colours, QPalette::WindowText, Palette.Text);
+    SetRole(colours, QPalette::Base, Palette.InputFill);
+    SetRole(colours, QPalette::AlternateBase, Palette.SurfaceAlt);
+    SetRole(colours, QPalette::Text, Palette.Text);
+    SetRole(colours, QPalette::PlaceholderText, Palette.TextFaint);
+    SetRole(colours, QPalette::Button, Palette.Surface);
+    SetRole(colours, QPalette::ButtonText, Palette.Text);
+    SetRole(colours, QPalette::BrightText, Palette.OnAccent);
+    // The bevels and outlines of scroll bars, frames and menus.
+    SetRole(colours, QPalette::Light, Palette.SurfaceAlt);
+    SetRole(colours, QPalette::Midlight, Palette.SurfaceAlt);
+    SetRole(colours, QPalette::Mid, Palette.Border);
+    SetRole(colours, QPalette::Dark, Palette.Border);
+    SetRole(colours, QPalette::Shadow, MixColor(Palette.Border, Black, 0.5f));
+    SetRole(colours, QPalette::Highlight, Palette.Accent);
+    SetRole(colours, QPalette::HighlightedText, Palette.OnAccent);
+    SetRole(colours, QPalette::Link, Palette.Accent);
+    SetRole(colours, QPalette::LinkVisited, Palette.AccentHover);
+    SetRole(colours, QPalette::ToolTipBase, Palette.Surface);
+    SetRole(colours, QPalette::ToolTipText, Palette.Text);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        colours.setColor(QPalette::Disabled, role, ToQColor(Palette.TextFaint));
+    }
+    return colours;
+}
+
+}  // namespace
+
+void ApplyApplicationPalette()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    const QPalette colours = WidgetPalette();
+    QApplication::setPalette(colours);
+    QToolTip::setPalette(colours);
 }

@@ -2,8 +2,8 @@
 // (the vaults use the lowest iteration count; Open is measured from reading the file on, with the
 // keys already derived), and the content codec's throughput.
 //
-// Counters: file_MB is the vault file's size; peak_x_file is the heap's peak growth during one
-// operation divided by the file size (for Open it includes the loaded entries themselves).
+// Counters: file_MB is the vault file's size; peak_x_file is the peak memory growth (heap and
+// secure memory) during one operation divided by the file size (for Open it includes the loaded entries themselves).
 #include "VaultStore.h"
 
 #include <benchmark/benchmark.h>
@@ -71,14 +71,18 @@ void operator delete(void* p, std::size_t) noexcept
 
 namespace {
 
-// Runs `action` once and returns the heap's peak growth during it, in bytes.
+// Runs `action` once and returns the peak growth during it, in bytes: of the heap plus of the
+// secure memory that holds keys, texts and file images (an upper bound, as the two peaks need
+// not coincide).
 template <typename F>
 std::size_t PeakGrowth(F&& action)
 {
     const std::size_t before = liveBytes.load();
+    const std::size_t secureBefore = SecureMemoryInUse();
     peakBytes = before;
+    ResetSecureMemoryPeak();
     action();
-    return peakBytes.load() - before;
+    return (peakBytes.load() - before) + (SecureMemoryPeak() - secureBefore);
 }
 
 // Vaults of realistic entries
@@ -230,8 +234,32 @@ void BM_LoadContentJson(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Hostile documents of about 10 MB: one entry-like object repeated. peak_x_doc is the heap's peak
+// growth while loading divided by the document's size. Objects without any entry key ("{}")
+// are skipped; the smallest object that is an entry ({"url":""}) bounds the ratio from above.
+void BM_LoadRepeatedObjects(benchmark::State& state)
+{
+    const std::string item = state.range(0) == 0 ? "{}" : R"({"url":""})";
+    std::string document = R"({"format":1,"entries":[)";
+    while (document.size() < 10'000'000) {
+        document += item + ",";
+    }
+    document += item + "]}";
+    TVault target;
+    for (auto _ : state) {
+        target.LoadContentJson(document);
+        benchmark::DoNotOptimize(target.Count());
+    }
+    target.ClearEntries();
+    const std::size_t peak = PeakGrowth([&] { target.LoadContentJson(document); });
+    state.counters["entries"] = target.Count();
+    state.counters["peak_x_doc"] = static_cast<double>(peak) / static_cast<double>(document.size());
+    state.SetLabel(item);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoadRepeatedObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAfterDerivation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFileImage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <utility>
+
 namespace {
 
 const char* const ClosingSentence = "The program will not start, to protect your data.";
@@ -114,6 +117,32 @@ TEST_F(StartUpTest, RandomSourceErrorIsReportedAsRandomCheckFailure)
     answer.Arm();
     EXPECT_EQ(RunEntrySequence(*app, broken), 1);
     EXPECT_EQ(answer.FormsWhileShown, 0);
+}
+
+// Whatever a primitive throws ends the start in the error box with exit code 1, never in an
+// abort through an uncaught exception.
+TEST_F(StartUpTest, UnexpectedExceptionFromTheSelfTestIsReportedInTheErrorBox)
+{
+    TSelfTestPrimitives throwsError = TSelfTestPrimitives::Real();
+    throwsError.AES256CTR = [](std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::span<std::uint8_t>) {
+        throw std::runtime_error("AES-256 needs a 32 byte key");
+    };
+    TSelfTestPrimitives throwsAnything = TSelfTestPrimitives::Real();
+    throwsAnything.HMACSHA256 = [](std::span<const std::uint8_t>, std::span<const std::uint8_t>) -> TSHA256Digest {
+        throw 42;
+    };
+    const std::pair<const TSelfTestPrimitives*, std::string> cases[] = {
+        {&throwsError, "AES-256 FIPS-197 (AES-256 needs a 32 byte key)"},
+        {&throwsAnything, "HMAC-SHA256 RFC 4231 #2 (unexpected error)"},
+    };
+    for (const auto& [primitives, label] : cases) {
+        TBoxAnswer answer;
+        answer.Arm();
+        EXPECT_EQ(RunEntrySequence(*app, *primitives), 1);
+        EXPECT_EQ(answer.Text.toStdString(), SelfTestFailureMessage(label));
+        EXPECT_EQ(answer.Icon, QMessageBox::Critical);
+        EXPECT_EQ(answer.FormsWhileShown, 0);
+    }
 }
 
 TEST_F(StartUpTest, PassingSelfTestOpensMainFormAndExitsWithZeroWhenItCloses)

@@ -46,6 +46,31 @@ TEST_F(EntryHeader, FullSizeLayoutWithAndWithoutCategory)
     EXPECT_PIXEL(*header, 84, 65, Palette.Background);
 }
 
+// On a short line the category chip gives way before the subtitle is cut; a chip never shrinks
+// below a few letters.
+TEST_F(EntryHeader, ChipGivesWayWhenTheSubtitleNeedsTheRoom)
+{
+    auto* header = new TEntryHeader(&Form());
+    header->setGeometry(0, 0, 296, 72);  // the entry dialog's preview
+    const QString subtitle = QStringLiteral("Letter · automatic color");
+    const int subtitleWidth = TextWidthOf(subtitle, 9, false, false);
+    header->SetEntry(QStringLiteral("Bank"), QStringLiteral("Banking and insurance"), subtitle, 0, NoColor);
+    THeaderLayout layout = header->Layout();
+    EXPECT_GE(layout.Subtitle.width(), subtitleWidth);
+    EXPECT_EQ(layout.Subtitle.left(), layout.Chip.right() + 1 + 10);
+    EXPECT_EQ(layout.Subtitle.right() + 1, 296);
+
+    // A short category keeps its natural chip.
+    header->SetEntry(QStringLiteral("Bank"), QStringLiteral("Work"), subtitle, 0, NoColor);
+    EXPECT_EQ(header->Layout().Chip.width(), TextWidthOf(QStringLiteral("Work"), 8, true, false) + 20);
+
+    // Too narrow for both: the chip stops at its minimum and the subtitle is cut after all.
+    header->resize(200, 72);
+    header->SetEntry(QStringLiteral("Bank"), QStringLiteral("Banking and insurance"), subtitle, 0, NoColor);
+    layout = header->Layout();
+    EXPECT_EQ(layout.Chip.width(), TextWidthOf(QStringLiteral("Wo…"), 8, true, false) + 20);
+}
+
 struct SizeCase {
     int Height;
     int AvatarSize;

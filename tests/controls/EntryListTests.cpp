@@ -556,6 +556,28 @@ TEST_F(EntryList, SelectionHoverAndThumbFills)
     EXPECT_PIXEL(list, 12, RowPoint(1).y() - 31, Palette.AccentSoft);
 }
 
+TEST_F(EntryList, KeyboardFocusRingsTheRowTheKeysActOn)
+{
+    TEntryList& list = MakeList(MakeEntries(10));
+    TEntryList& empty = MakeList({});
+    empty.move(0, 310);
+    Form().resize(480, 620);
+    ShowForm();
+    const int left = 8;  // the fills' left edge
+
+    list.setFocus();
+    ASSERT_TRUE(list.hasFocus());
+    EXPECT_PIXEL(list, left, RowPoint(0).y(), Palette.Accent);  // nothing selected: the first row
+    list.SetItemIndex(1);
+    EXPECT_PIXEL(list, left, RowPoint(1).y(), Palette.Accent);
+    EXPECT_PIXEL(list, left + 3, RowPoint(1).y(), Palette.AccentSoft);
+    EXPECT_PIXEL(list, left, RowPoint(0).y(), Palette.Background);
+
+    empty.setFocus();
+    EXPECT_PIXEL(list, left, RowPoint(1).y(), Palette.AccentSoft);
+    EXPECT_PIXEL(empty, 2, 150, Palette.Accent);
+}
+
 TEST_F(EntryList, EmptyStateShowsItsPictureAndTexts)
 {
     TEntryList& list = MakeList({});

@@ -1,11 +1,14 @@
 // TInputFrame: editor kinds, layout, reveal zone, cursors, focus ring, colours and secrets.
 #include "ControlsTestSupport.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -78,6 +81,48 @@ TEST_F(InputFrame, MultiLineFrameHasAMemoAndNoEye)
 
     frame->resize(30, 15);
     EXPECT_EQ(frame->Memo()->geometry().size(), QSize(10, 10));
+}
+
+TEST_F(InputFrame, TabLeavesTheMemoBothWaysAndTypesNoTabCharacter)
+{
+    auto* before = MakeFrame(Form(), 0, false, false);
+    TInputFrame* notes = MakeFrame(Form(), glNote, false, true);
+    auto* after = MakeFrame(Form(), 0, false, false);
+    notes->move(10, 60);
+    after->move(10, 200);
+    ShowForm();
+    notes->SetText("line");
+
+    notes->FocusEditor();
+    QTest::keyClick(notes->Memo(), Qt::Key_Tab);
+    EXPECT_TRUE(after->Edit()->hasFocus());
+    EXPECT_FALSE(notes->Focused());
+
+    notes->FocusEditor();
+    QTest::keyClick(notes->Memo(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->Edit()->hasFocus());
+    EXPECT_EQ(notes->Text(), "line");
+}
+
+TEST_F(InputFrame, MemoScrollBarIsDarkInTheDarkTheme)
+{
+    TInputFrame* notes = MakeFrame(Form(), glNote, false, true);
+    ShowForm();
+    notes->SetText(QString("line\n").repeated(40));
+    QApplication::processEvents();
+    QScrollBar* bar = notes->Memo()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QImage image = bar->grab().toImage();
+    // Groove, handle and buttons are dark (only the small arrows are drawn in a light grey): no
+    // channel reaches half brightness in at least nine pixels of ten.
+    int lightPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            lightPixels += std::max({colour.red(), colour.green(), colour.blue()}) >= 128 ? 1 : 0;
+        }
+    }
+    EXPECT_LT(lightPixels * 10, image.width() * image.height());
 }
 
 TEST_F(InputFrame, EyeZoneTogglesTheEchoAndTheGlyphAndElsewhereFocusesTheEdit)

@@ -2,6 +2,7 @@
 #include "ControlsTestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QImage>
 #include <QPixmap>
@@ -207,6 +208,26 @@ TEST_F(ModernButton, ModalResultClosesTheDialogAfterOnClick)
     EXPECT_EQ(order, (std::vector<std::string>{"click while open", "finished 1"}));
 }
 
+// A button that opened a dialog was hovered when the dialog took the mouse; when the window gets
+// the mouse back (it becomes active again), Qt sends the button no leave, so the button itself
+// compares its hover with where the pointer is now.
+TEST_F(ModernButton, HoverFollowsThePointerWhenTheWindowIsActiveAgain)
+{
+    auto* button = new TModernButton(&Form());
+    button->move(20, 20);
+    ShowForm();
+    const QPoint over = button->mapToGlobal(QPoint(10, 10));
+    const QPoint away = Form().mapToGlobal(QPoint(400, 280));
+    for (const bool pointerOver : {false, true}) {
+        QCursor::setPos(pointerOver ? over : away);
+        SendEnter(*button);  // the hover the button kept from before the dialog
+        ASSERT_TRUE(button->Hovered());
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&Form(), &activate);
+        EXPECT_EQ(button->Hovered(), pointerOver) << "pointer over the button: " << pointerOver;
+    }
+}
+
 TEST_F(ModernButton, ZeroModalResultLeavesTheDialogOpen)
 {
     QDialog dialog;
@@ -296,6 +317,36 @@ TEST_F(ModernButton, FocusedButtonShowsTheAccentRing)
     ASSERT_TRUE(first->hasFocus());
     EXPECT_PIXEL(*first, first->width() / 2, 0, Palette.Accent);
     EXPECT_PIXEL(*second, second->width() / 2, 0, Palette.Border);
+}
+
+// On an accent or danger fill an accent ring cannot be seen: the ring is drawn in the text colour
+// around the fill, with a gap of the backdrop between them.
+TEST_F(ModernButton, FocusedStrongButtonsRingTheirFillInTheTextColour)
+{
+    auto* primary = new TModernButton(&Form());
+    primary->SetKind(bkPrimary);
+    auto* danger = new TModernButton(&Form());
+    danger->SetKind(bkDanger);
+    danger->move(0, 60);
+    ShowForm();
+    for (const bool dark : {true, false}) {
+        LoadPalette(dark);
+        for (TModernButton* button : {primary, danger}) {
+            SendLeave(*button);
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (button == primary ? "primary" : "danger"));
+            button->setFocus();
+            ASSERT_TRUE(button->hasFocus());
+            const TColor fill = button == primary ? Palette.Accent : Palette.Danger;
+            const int middle = button->width() / 2;
+            EXPECT_PIXEL(*button, middle, 0, Palette.Text);
+            EXPECT_PIXEL(*button, 0, button->height() / 2, Palette.Text);
+            EXPECT_PIXEL(*button, middle, 2, Palette.Background);
+            EXPECT_PIXEL(*button, middle, 3, fill);
+            EXPECT_PIXEL(*button, middle, button->height() - 1, Palette.Text);
+            button->clearFocus();
+            EXPECT_PIXEL(*button, middle, 0, fill);
+        }
+    }
 }
 
 TEST_F(ModernButton, HoverShowsTheTooltip)

@@ -2,6 +2,9 @@
 // menu from both buttons, and what the rows paint.
 #include "ControlsTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QImage>
 #include <QPixmap>
 
@@ -249,6 +252,39 @@ TEST_F(NavList, SelectionHoverAndMoreButtonFills)
 
     Move(list, QPoint(195, 120));
     EXPECT_PIXEL(list, 193, 128, MixColor(Palette.SurfaceAlt, Palette.Text, 0.12f));
+}
+
+// WCAG contrast ratio of two colours.
+double Contrast(TColor a, TColor b)
+{
+    const auto luminance = [](TColor colour) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(RedOf(colour)) + 0.7152 * channel(GreenOf(colour)) + 0.0722 * channel(BlueOf(colour));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// On the sidebar a hovered row stands out in both themes.
+TEST_F(NavList, HoveredRowIsVisibleOnTheSidebarInBothThemes)
+{
+    auto* sidebar = new TSurface(&Form());
+    sidebar->setGeometry(0, 0, 240, 300);
+    sidebar->FillRole = prSidebar;
+    NavProbe probe;
+    MakeNav(*sidebar, probe);
+    TNavList& list = *probe.List;
+    for (const bool dark : {true, false}) {
+        LoadPalette(dark);
+        Move(list, QPoint(100, 120));
+        const TColor hover = PixelOf(list, 14, 128);
+        EXPECT_GE(Contrast(hover, Palette.Sidebar), 1.1) << (dark ? "dark" : "light") << ": " << Rgb(hover);
+        EXPECT_PIXEL(list, 14, 90, Palette.Sidebar);
+    }
 }
 
 TEST_F(NavList, HeadersAreDrawnWithUpperCaseAsciiLetters)

@@ -99,4 +99,20 @@ TEST_F(ToggleSwitch, FocusRingUsesAccentHover)
     EXPECT_PIXEL(*toggle, 19, 2, Palette.AccentHover);
 }
 
+TEST_F(ToggleSwitch, FocusRingOnAnOnSwitchTakesTheTextColour)
+{
+    std::vector<std::string> events;
+    TToggleSwitch* toggle = MakeSwitch(Form(), events);
+    ShowForm();
+    toggle->SetChecked(true);
+    for (const bool dark : {true, false}) {
+        LoadPalette(dark);
+        toggle->setFocus();
+        ASSERT_TRUE(toggle->hasFocus());
+        EXPECT_PIXEL(*toggle, 19, 2, Palette.Text);
+        toggle->clearFocus();
+        EXPECT_PIXEL(*toggle, 19, 2, Palette.Accent);
+    }
+}
+
 }  // namespace

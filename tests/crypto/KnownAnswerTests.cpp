@@ -4,7 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
+
+// A vector generated for this project (no published set is long enough), kept in the repository.
+std::string ReadGeneratedVector(const std::string& name)
+{
+    std::ifstream file(std::string(KEYHOLLOW_SOURCE_DIR) + "/tests/vectors/derived/" + name, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
 
 const TKnownAnswer& Answer(std::string_view label)
 {
@@ -51,6 +63,20 @@ TEST(KnownAnswers, MatchThePublishedFiles)
     EXPECT_EQ(ctr.Iv, f55[0].at("IV"));
     EXPECT_EQ(ctr.Data, f55[0].at("PLAINTEXT").substr(0, 64));
     EXPECT_EQ(ctr.Expected, f55[0].at("CIPHERTEXT").substr(0, 64));
+
+    // The long check starts with the whole published F.5.5 message; the rest is generated.
+    const auto tenBlocks = ParseRecords(ReadGeneratedVector("sp800-38a-F5.5-ctr-aes256-10-blocks.generated.txt"));
+    ASSERT_EQ(tenBlocks.size(), 1u);
+    const TKnownAnswer& longCtr = Answer("AES-256-CTR 10 blocks");
+    EXPECT_EQ(longCtr.Key, tenBlocks[0].at("KEY"));
+    EXPECT_EQ(longCtr.Iv, tenBlocks[0].at("IV"));
+    EXPECT_EQ(longCtr.Data, tenBlocks[0].at("PLAINTEXT"));
+    EXPECT_EQ(longCtr.Expected, tenBlocks[0].at("CIPHERTEXT"));
+    EXPECT_EQ(longCtr.Data.size(), 2u * 160u);
+    EXPECT_EQ(longCtr.Key, f55[0].at("KEY"));
+    EXPECT_EQ(longCtr.Iv, f55[0].at("IV"));
+    EXPECT_EQ(longCtr.Data.substr(0, 128), f55[0].at("PLAINTEXT"));
+    EXPECT_EQ(longCtr.Expected.substr(0, 128), f55[0].at("CIPHERTEXT"));
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ TEST(SelfTest, RealPrimitivesPassAndLeaveTheLabelEmpty)
 TEST(SelfTest, LabelsAreExactAndInOrder)
 {
     const std::vector<std::string_view> expected = {
-        "SHA-256 empty",           "SHA-256 abc",     "SHA-256 two blocks",     "HMAC-SHA256 RFC 4231 #2",
-        "HMAC-SHA256 RFC 4231 #6", "PBKDF2 RFC 7914", "PBKDF2 4096 iterations", "AES-256 FIPS-197",
-        "AES-256-CTR SP 800-38A"};
+        "SHA-256 empty",           "SHA-256 abc",          "SHA-256 two blocks",     "HMAC-SHA256 RFC 4231 #2",
+        "HMAC-SHA256 RFC 4231 #6", "PBKDF2 RFC 7914",      "PBKDF2 4096 iterations", "AES-256 FIPS-197",
+        "AES-256-CTR SP 800-38A",  "AES-256-CTR 10 blocks"};
     ASSERT_EQ(KnownAnswers.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(KnownAnswers[i].Label, expected[i]);
@@ -69,8 +69,8 @@ TEST(SelfTest, ChecksRunInOrderEachOnce)
     TRecordingPrimitives recording;
     std::string failedCheck;
     ASSERT_TRUE(RunSelfTestWith(recording.primitives, failedCheck));
-    const std::vector<std::string> expected = {"sha256", "sha256", "sha256", "hmac",   "hmac",  "pbkdf2",
-                                               "pbkdf2", "aes",    "aes",    "random", "random"};
+    const std::vector<std::string> expected = {"sha256", "sha256", "sha256", "hmac", "hmac",   "pbkdf2",
+                                               "pbkdf2", "aes",    "aes",    "aes",  "random", "random"};
     EXPECT_EQ(recording.calls, expected);
 }
 
@@ -135,7 +135,33 @@ TEST(SelfTest, CounterWithoutCarryFailsAtCheckNine)
     EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "random"), 0);
 }
 
-TEST(SelfTest, RandomSourceRepeatingItselfFailsCheckTen)
+// A defect in the path that encrypts eight counter blocks at a time shows only in messages of
+// 128 bytes or more: here the sixth block of such a batch gets the keystream of the fifth.
+TEST(SelfTest, DefectOnlyInTheWideLoopFailsAtTheLongCheck)
+{
+    TRecordingPrimitives recording;
+    recording.primitives.AES256CTR = [&recording](std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                                                  std::span<std::uint8_t> data) {
+        recording.calls.push_back("aes");
+        if (data.size() < 128) {
+            AES256CTR(key, iv, data);
+            return;
+        }
+        std::vector<std::uint8_t> keystream(data.size(), 0);
+        AES256CTR(key, iv, keystream);
+        std::memcpy(keystream.data() + 80, keystream.data() + 64, 16);
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            data[i] ^= keystream[i];
+        }
+    };
+    std::string failedCheck;
+    EXPECT_FALSE(RunSelfTestWith(recording.primitives, failedCheck));
+    EXPECT_EQ(failedCheck, "AES-256-CTR 10 blocks");
+    EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "aes"), 3);
+    EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "random"), 0);
+}
+
+TEST(SelfTest, RandomSourceRepeatingItselfFailsTheRandomCheck)
 {
     TSelfTestPrimitives primitives = TSelfTestPrimitives::Real();
     primitives.RandomBytes = [](std::int32_t count) { return TBytes(static_cast<std::size_t>(count), 0x5a); };
@@ -150,6 +176,17 @@ TEST(SelfTest, RandomSourceErrorPropagates)
     primitives.RandomBytes = [](std::int32_t) -> TBytes { throw EVaultRandomError("getrandom failed"); };
     std::string failedCheck;
     EXPECT_THROW(RunSelfTestWith(primitives, failedCheck), EVaultRandomError);
+    EXPECT_EQ(failedCheck, "Random generator");
+}
+
+TEST(SelfTest, AnExceptionFromAPrimitiveLeavesTheLabelOfItsCheck)
+{
+    TSelfTestPrimitives primitives = TSelfTestPrimitives::Real();
+    primitives.PBKDF2SHA256 = [](std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::uint32_t,
+                                 std::int32_t) -> TBytes { throw std::bad_alloc(); };
+    std::string failedCheck;
+    EXPECT_THROW(RunSelfTestWith(primitives, failedCheck), std::bad_alloc);
+    EXPECT_EQ(failedCheck, "PBKDF2 RFC 7914");
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "DialogTestSupport.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,8 +102,19 @@ TEST_F(EntryDialog, LaysOutBothColumnsAndTheNotesAtTheirCoordinates)
         EXPECT_EQ(symbols->geometry(), QRect(358, 312, 130, 26));
         EXPECT_TRUE(symbols->Checked());
         EXPECT_EQ(Child<TEntryHeader>(shown, "preview")->geometry(), QRect(516, 92, 296, 72));
-        EXPECT_EQ(Child<TIconPicker>(shown, "icon")->geometry(), QRect(516, 198, 296, 132));
-        EXPECT_EQ(Child<TSwatchPicker>(shown, "color")->geometry(), QRect(516, 364, 296, 76));
+        // The pickers' cells fill their rectangles; each control reaches a margin beyond, so that
+        // the focus ring of a cell at an edge is whole.
+        const std::pair<const char*, QRect> grids[] = {{"icon", {516, 198, 296, 132}}, {"color", {516, 364, 296, 76}}};
+        for (const auto& [name, grid] : grids) {
+            auto* picker = Child<TGridPicker>(shown, name);
+            ASSERT_NE(picker, nullptr);
+            const int m = picker->Margin();
+            EXPECT_GT(m, 0) << name;
+            EXPECT_EQ(picker->geometry().adjusted(m, m, -m, -m), grid) << name;
+            EXPECT_EQ(picker->mapTo(&shown, picker->CellRect(0).topLeft()), grid.topLeft()) << name;
+            EXPECT_EQ(picker->mapTo(&shown, picker->CellRect(picker->CellCount() - 1).bottomLeft()).y(), grid.bottom())
+                << name;
+        }
         EXPECT_EQ(Child<TTextLabel>(shown, "error")->geometry(), QRect(28, 576, 524, 30));
 
         TModernButton* save = shown.PrimaryButton();
@@ -352,6 +365,66 @@ TEST_F(EntryDialog, PreviewFollowsTitleCategoryAndPickers)
     ASSERT_TRUE(ShowEntryDialog(&Owner(), entry, {}, false));
     EXPECT_EQ(Plain(entry.Icon), "code");
     EXPECT_EQ(Plain(entry.Color), "#EC4899");
+}
+
+// The focus ring reaches outside the selected cell; for cells in the first or last row or
+// column it must not be cut off at the picker's edge.
+TEST_F(EntryDialog, PickersShowTheirWholeFocusRingAtEveryEdge)
+{
+    TVaultEntry entry;
+    OnNextDialog([](TThemedDialog& shown) {
+        for (const char* name : {"icon", "color"}) {
+            auto* picker = Child<TGridPicker>(shown, name);
+            ASSERT_NE(picker, nullptr);
+            FocusOn(*picker);
+            const int reach = picker->Margin();  // as far as the ring reaches beyond the cell
+            ASSERT_GT(reach, 0);
+            const int last = picker->CellCount() - 1;
+            const int lastRowStart = last - last % picker->Columns();
+            const QRect first = picker->CellRect(0);
+            const QRect bottom = picker->CellRect(lastRowStart);
+            const std::pair<int, QPoint> probes[] = {
+                {0, {first.left() - reach, first.center().y()}},
+                {0, {first.center().x(), first.top() - reach}},
+                {lastRowStart, {bottom.center().x(), bottom.bottom() + reach}},
+            };
+            for (const auto& [cell, probe] : probes) {
+                picker->SetSelected(cell);
+                const QPoint inDialog = picker->mapTo(&shown, probe);
+                const QImage image = shown.grab().toImage();
+                EXPECT_NE(FromQColor(image.pixelColor(inDialog)), Palette.Background)
+                    << name << " cell " << cell << " at " << inDialog.x() << ", " << inDialog.y();
+            }
+        }
+        PressKey(shown, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ShowEntryDialog(&Owner(), entry, {}, false));
+}
+
+// At 120 dpi, sizes scaled one by one drift a pixel apart; the controls share their edges and the
+// pickers show every row whole.
+TEST_F(EntryDialog, EdgesLineUpAndPickersAreWholeAt120Dpi)
+{
+    SetScaleDpiForTesting(120);
+    TVaultEntry entry;
+    OnNextDialog([](TThemedDialog& shown) {
+        const int right = Input(shown, "title")->geometry().right();
+        EXPECT_EQ(right, Scale(488) - 1);
+        EXPECT_EQ(Input(shown, "website")->geometry().right(), right);
+        EXPECT_EQ(Input(shown, "category")->geometry().right(), right);
+        EXPECT_EQ(Child<TModernButton>(shown, "generate")->geometry().right(), right);
+        EXPECT_EQ(Child<TToggleSwitch>(shown, "symbols")->geometry().right(), right);
+        EXPECT_EQ(Input(shown, "website")->x(), Scale(266));
+        for (const char* name : {"icon", "color"}) {
+            auto* picker = Child<TGridPicker>(shown, name);
+            ASSERT_NE(picker, nullptr);
+            const QRect last = picker->CellRect(picker->CellCount() - 1);
+            EXPECT_LE(last.bottom() + picker->Margin(), picker->height() - 1) << name;
+        }
+        PressKey(shown, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ShowEntryDialog(&Owner(), entry, {}, false));
+    SetScaleDpiForTesting(96);
 }
 
 TEST_F(EntryDialog, GenerateAsksOnlyWhenThePasswordIsNotEmpty)

@@ -409,6 +409,35 @@ TEST_F(ImportDialog, ReplaceAllOverEntriesAsksFirstAndADeclineKeepsTheDialogOpen
     EXPECT_TRUE(passwordLeftEmpty);
 }
 
+TEST_F(ImportDialog, OneEntryIsNamedInTheSingular)
+{
+    const QString file = MakeBackup("backup.khw", {"Mail"});
+    QString explanation;
+    QString confirmation;
+    OnNextDialog([&](TThemedDialog& shown) {
+        TImportDialog& dialog = AsImport(shown);
+        ClickOn(*dialog.ReplaceButton());
+        explanation = dialog.ModeText()->Caption();
+        TypePassword(dialog, TypedBackupPassword);
+        OnNextDialog(
+            [&](TThemedDialog& confirm) {
+                const QList<TTextLabel*> labels = confirm.findChildren<TTextLabel*>(Qt::FindDirectChildrenOnly);
+                ASSERT_EQ(labels.size(), 2);
+                confirmation = labels[1]->Caption();
+                ClickOn(*confirm.PrimaryButton());
+            },
+            &shown);
+        ClickOn(*shown.PrimaryButton());
+        EXPECT_TRUE(WaitClosed(shown));
+    });
+    std::unique_ptr<TVault> backup;
+    bool replaceAll = false;
+    ASSERT_TRUE(ShowImportDialog(&Owner(), file, 1, backup, replaceAll));
+    EXPECT_EQ(explanation, "Removes the 1 entry in your vault and puts the backup's entries in their place.");
+    EXPECT_EQ(confirmation, "The 1 entry in your vault will be replaced by the 1 entry in this backup. This cannot "
+                            "be undone.");
+}
+
 TEST_F(ImportDialog, CancelAfterADeclinedReplaceReturnsNothing)
 {
     const QString file = MakeBackup("backup.khw", {"Mail"});

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -98,14 +99,102 @@ TEST_F(LockScreenTest, ModeFollowsTheFileAndLaysOutTheCard)
         EXPECT_EQ(screen->MainButton()->Glyph(), c.glyph);
         EXPECT_EQ(screen->ConfirmBox()->isVisibleTo(screen.get()), !c.exists);
         EXPECT_EQ(screen->StrengthBar()->isVisibleTo(screen.get()), !c.exists);
+        // A subtitle too wide for one line wraps, and the hero grows by the lines it adds.
+        const int extra = screen->Hero()->ExtraHeight();
+        EXPECT_EQ(screen->Hero()->height(), 160 + extra);
         // Centred horizontally, raised 10 above the vertical centre.
-        EXPECT_EQ(screen->Card()->geometry(), QRect(200, (700 - c.cardHeight) / 2 - 10, 400, c.cardHeight));
-        EXPECT_EQ(screen->PasswordBox()->geometry(), QRect(32, 200, 336, 44));
+        const int cardHeight = c.cardHeight + extra;
+        EXPECT_EQ(screen->Card()->geometry(), QRect(200, (700 - cardHeight) / 2 - 10, 400, cardHeight));
+        EXPECT_EQ(screen->PasswordBox()->geometry(), QRect(32, 200 + extra, 336, 44));
         EXPECT_EQ(screen->OpenButton()->geometry().size(), QSize(164, 34));
         EXPECT_EQ(screen->NewButton()->x(), 32 + 164 + 8);
     }
-    EXPECT_EQ(screen->StrengthBar()->geometry(), QRect(34, 306, 334, 20));
-    EXPECT_EQ(screen->MainButton()->geometry(), QRect(32, 358, 336, 46));
+    const int extra = screen->Hero()->ExtraHeight();
+    EXPECT_EQ(screen->StrengthBar()->geometry(), QRect(34, 306 + extra, 334, 20));
+    EXPECT_EQ(screen->MainButton()->geometry(), QRect(32, 358 + extra, 336, 46));
+}
+
+// The create mode's rule is shown whole: when it is wider than the card it wraps.
+TEST_F(LockScreenTest, CreateModeSubtitleIsNeverCutShort)
+{
+    screen->SetVaultFile(missing);
+    TLockHero* hero = screen->Hero();
+    const QString subtitle = hero->Subtitle();
+    const int extra = hero->ExtraHeight();
+    const QFontMetrics metrics(ThemeFont(10, false, false));
+    if (TextWidthOf(subtitle, 10, false, false) <= hero->width()) {
+        EXPECT_EQ(extra, 0);
+        return;
+    }
+    EXPECT_GT(extra, 0);
+    const QRect needed = metrics.boundingRect(QRect(0, 0, hero->width(), 1000), Qt::TextWordWrap, subtitle);
+    EXPECT_LE(needed.height(), 22 + extra);  // the subtitle's band, 116 to 138, grown by the extra
+    EXPECT_LE(needed.width(), hero->width());
+
+    // The unlock mode's one-line subtitle keeps the design layout.
+    screen->SetVaultFile(existing);
+    EXPECT_EQ(screen->Hero()->ExtraHeight(), 0);
+    EXPECT_EQ(screen->PasswordBox()->y(), 200);
+}
+
+// When the vault file cannot be opened and its backup copy exists, the card offers that copy;
+// choosing it makes the copy the file of the card, and no file is changed.
+TEST_F(LockScreenTest, FailedOpenOffersTheBackupCopy)
+{
+    QFile backup(existing + ".bak");
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write("KHWF backup");
+    backup.close();
+    QString reported = "This file is not a Keyhollow file.";
+    screen->OnSubmit = [&](TLockScreen& sender, const QString&, const TSecretString&, bool) {
+        sender.SetBusy(false);
+        sender.ShowError(reported);
+    };
+    screen->SetVaultFile(existing);
+    ShowScreen();
+    const int mainButtonTop = screen->MainButton()->y();
+
+    // A validation message is no failed open: nothing is offered.
+    screen->Submit();
+    EXPECT_TRUE(screen->BackupButton()->isHidden());
+
+    Type(screen->PasswordBox(), "password");
+    screen->Submit();
+    EXPECT_EQ(screen->ErrorLine()->Caption(), reported);
+    ASSERT_FALSE(screen->BackupButton()->isHidden());
+    EXPECT_EQ(screen->BackupButton()->Caption(), "Open the backup copy");
+    EXPECT_EQ(screen->BackupButton()->y(), screen->ErrorLine()->geometry().bottom() + 1);
+    EXPECT_EQ(screen->MainButton()->y(), mainButtonTop + 40);
+
+    QTest::mouseClick(screen->BackupButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->VaultFile(), existing + ".bak");
+    EXPECT_FALSE(screen->CreateMode());
+    EXPECT_TRUE(screen->BackupButton()->isHidden());
+    EXPECT_EQ(screen->MainButton()->y(), mainButtonTop);
+    EXPECT_TRUE(screen->PasswordBox()->Edit()->hasFocus());
+    QFile original(existing);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), QByteArray("KHWF"));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), QByteArray("KHWF backup"));
+    backup.close();
+
+    // The copy has no copy of its own: a failure there offers nothing.
+    Type(screen->PasswordBox(), "password");
+    screen->Submit();
+    EXPECT_TRUE(screen->BackupButton()->isHidden());
+}
+
+TEST_F(LockScreenTest, NoBackupCopyNoOffer)
+{
+    screen->OnSubmit = [](TLockScreen& sender, const QString&, const TSecretString&, bool) {
+        sender.SetBusy(false);
+        sender.ShowError("Wrong password.");
+    };
+    screen->SetVaultFile(existing);
+    Type(screen->PasswordBox(), "password");
+    screen->Submit();
+    EXPECT_TRUE(screen->BackupButton()->isHidden());
 }
 
 TEST_F(LockScreenTest, SmallScreenKeepsTheCardSixteenFromTopAndLeft)
@@ -271,7 +360,8 @@ TEST_F(LockScreenTest, HeroEndsAVeryLongPathInAnEllipsis)
     const TColor surface = Palette.Surface;
     bool inkNearRight = false;
     bool inkOutside = false;
-    for (int y = 138; y < 158; ++y) {
+    const int extra = screen->Hero()->ExtraHeight();  // a wrapped subtitle moves the path down
+    for (int y = 138 + extra; y < 158 + extra; ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const bool ink = FromQColor(image.pixelColor(x, y)) != surface;
             if (ink && (x < 8 || x >= image.width() - 8)) {

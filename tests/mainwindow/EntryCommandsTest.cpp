@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -293,4 +294,22 @@ TEST_F(EntryCommandsTest, OpenInBrowserAddsHttpsOnlyToAnAddressWithoutScheme)
     EXPECT_EQ(
         form->View()->StatusStrip()->Message(),
         QString::fromUtf8("4 items  ·  not backed up yet (Vault settings > Back up vault)  ·  auto-lock after 5 min"));
+}
+
+TEST_F(EntryCommandsTest, SaveWhoseFolderFlushFailsIsReportedAsSavedWithAWarning)
+{
+    OpenVaultWith({{"GitHub", "octo", "gh-secret", "", "Work"}});
+    form->Vault().SetFolderSync([](const std::string& folder) { throw EFileError("flush", folder, EIO); });
+    Expect("Edit entry", [](TThemedDialog& dialog) {
+        Input(dialog, "username")->SetText("octocat");
+        Press(dialog);
+    });
+    form->EditEntry();
+    ASSERT_TRUE(AllDialogsCame());
+    EXPECT_EQ(Message(), QString::fromUtf8("Changes saved — but the disk did not confirm the write"));
+    EXPECT_EQ(View().StatusStrip()->Kind(), tkError);
+    // The new file is in place.
+    const std::vector<TVaultEntry> onDisk = EntriesOnDisk(VaultFile());
+    ASSERT_EQ(onDisk.size(), 1u);
+    EXPECT_EQ(FromSecret(onDisk[0].Username), "octocat");
 }

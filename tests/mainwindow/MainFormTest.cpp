@@ -253,7 +253,7 @@ TEST_F(MainFormTest, NavigationJoinsCategoriesThatDifferInCaseAndSpaces)
 {
     OpenVaultWith(BrowsingVault);
     const auto& items = form->View()->NavList()->Items();
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].Caption, "All items");
     EXPECT_EQ(items[0].Count, 5);
     EXPECT_TRUE(items[1].IsHeader);
@@ -265,6 +265,9 @@ TEST_F(MainFormTest, NavigationJoinsCategoriesThatDifferInCaseAndSpaces)
     EXPECT_EQ(items[3].Key, "#none");
     EXPECT_EQ(items[3].Caption, "Uncategorized");
     EXPECT_EQ(items[3].Count, 2);
+    // Below the categories, the password health row (no menu).
+    EXPECT_EQ(items.back().Caption, "Password health");
+    EXPECT_FALSE(items.back().HasMenu);
     EXPECT_EQ(form->CountInCategory("wORk"), 3);
 
     SelectNavKey("Work");
@@ -277,8 +280,9 @@ TEST_F(MainFormTest, WithoutCategoriesOnlyTheHeaderFollowsAllItems)
 {
     OpenVaultWith({{"One", "", "", "", "", "", 0}, {"Two", "", "", "", "  ", "", 0}});
     const auto& items = form->View()->NavList()->Items();
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(items[1].IsHeader);
+    EXPECT_EQ(items.back().Caption, "Password health");
 }
 
 TEST_F(MainFormTest, SearchFoldsAsciiOnlyAndNeverLooksAtPasswords)
@@ -409,8 +413,24 @@ TEST_F(MainFormTest, LayoutPlacesThePanes)
     for (const QAction* action : form->VaultCommands().SettingsMenu()->actions()) {
         items << (action->isSeparator() ? "-" : action->text());
     }
-    EXPECT_EQ(items,
-              QStringList({"Back up vault...", "Import from backup...", QString::fromUtf8("Import from another app…"),
-                           QString::fromUtf8("Export to CSV…"), "-", "Change master password...",
-                           "Open or create another vault...", "-", "About Keyhollow"}));
+    EXPECT_EQ(
+        items,
+        QStringList({"Back up vault...", "Import from backup...", QString::fromUtf8("Import from another app…"),
+                     QString::fromUtf8("Export to CSV…"), QString::fromUtf8("Check against a breached-password list…"),
+                     "-", "Change master password...", "Open or create another vault...", "-", "About Keyhollow"}));
+}
+
+TEST_F(MainFormTest, AtTheMinimumWidthTheEditButtonGivesItsCaptionToTheTitle)
+{
+    OpenVaultWith(BrowsingVault);
+    TDetailsPane* details = form->View()->Details();
+    EXPECT_EQ(details->EditButton()->Caption(), "Edit");
+    form->resize(form->minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(details->EditButton()->Caption().isEmpty());
+    EXPECT_EQ(details->EditButton()->width(), 40);
+    EXPECT_EQ(details->Header()->width(), details->Content()->width() - 40 - 8 - 40);
+    form->resize(1120, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(details->EditButton()->Caption(), "Edit");
 }

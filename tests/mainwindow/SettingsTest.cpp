@@ -2,11 +2,15 @@
 #include "mainwindow/IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -122,6 +126,96 @@ TEST_F(SettingsTest, SaveReportsAFolderThatCannotBeCreated)
     QString error;
     EXPECT_FALSE(SaveSettings(settings, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+unsigned ModeOf(const QString& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 07777;
+}
+
+TEST_F(SettingsTest, TheFileIsTheOwnersAloneAndSoIsItsFolder)
+{
+    // Written by either function, into a new folder or into one an older version left open.
+    struct TCase {
+        const char* Name;
+        bool FolderExists;
+        bool RecordDate;
+    };
+    const TCase cases[] = {
+        {"settings into a new folder", false, false},
+        {"backup date into a new folder", false, true},
+        {"settings into an open folder", true, false},
+        {"backup date into an open folder", true, true},
+    };
+    for (const TCase& c : cases) {
+        QTemporaryDir dataRoot;
+        qputenv("XDG_DATA_HOME", dataRoot.path().toUtf8());
+        const QString folder = dataRoot.path() + "/Keyhollow";
+        if (c.FolderExists) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ::chmod(folder.toLocal8Bit().constData(), 0755);
+            WriteText(folder + "/settings.ini", "[UI]\nDark=1\n");
+            ::chmod((folder + "/settings.ini").toLocal8Bit().constData(), 0644);
+        }
+        const TSettings settings = LoadSettings();
+        QString error;
+        ASSERT_TRUE(c.RecordDate ? RecordBackupDate(settings, "/v.khw", 46000.5, error) : SaveSettings(settings, error))
+            << c.Name;
+        EXPECT_EQ(ModeOf(folder + "/settings.ini"), 0600u) << c.Name;
+        EXPECT_EQ(ModeOf(folder), 0700u) << c.Name;
+    }
+}
+
+TEST_F(SettingsTest, BackupDatesAreWrittenInAsciiWhateverTheLocale)
+{
+    // Locales with digits of their own: written with them, the date could not be read back.
+    for (const QLocale& locale : {QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Persian, QLocale::Iran),
+                                  QLocale(QLocale::Bengali, QLocale::Bangladesh), QLocale(QLocale::German)}) {
+        const QLocale previous;
+        QLocale::setDefault(locale);
+        const TSettings settings = LoadSettings();
+        QString error;
+        const bool recorded = RecordBackupDate(settings, "/v.khw", 46000.25, error);
+        const double readBack = LastBackupOf(settings, "/v.khw");
+        QLocale::setDefault(previous);
+        ASSERT_TRUE(recorded) << error.toStdString();
+        EXPECT_TRUE(ReadText(Root() + "/Keyhollow/settings.ini").contains("/v.khw=46000.25000000\n"))
+            << locale.name().toStdString();
+        EXPECT_DOUBLE_EQ(readBack, 46000.25) << locale.name().toStdString();
+    }
+}
+
+TEST(IniFile, ALargeFileLoadsWithEveryKey)
+{
+    // Reading used to search every earlier key for each new one; 200 000 keys took minutes.
+    QTemporaryDir folder;
+    const QString file = folder.path() + "/settings.ini";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QByteArray text = "[LastBackup]\n";
+        for (int i = 0; i < 200000; ++i) {
+            text += "/home/user/vaults/vault-" + QByteArray::number(i) + ".khw=" + QByteArray::number(46000 + i) + "\n";
+        }
+        text += "[UI]\nDark=0\n";
+        out.write(text);
+    }
+    TIniFile ini;
+    ASSERT_TRUE(ini.Load(file));
+    EXPECT_EQ(ini.ReadFloat("LastBackup", "/home/user/vaults/vault-0.khw", 0), 46000);
+    EXPECT_EQ(ini.ReadFloat("LastBackup", "/home/user/vaults/vault-199999.khw", 0), 246000 - 1);
+    EXPECT_FALSE(ini.ReadBool("UI", "Dark", true));
+    ini.WriteString("LastBackup", "/home/user/vaults/vault-7.khw", "1");  // replaces, keeps its place
+    ini.WriteString("LastBackup", "/new.khw", "2");
+    QString error;
+    ASSERT_TRUE(ini.Save(file, error));
+    TIniFile again;
+    ASSERT_TRUE(again.Load(file));
+    EXPECT_EQ(again.ReadString("LastBackup", "/home/user/vaults/vault-7.khw", ""), "1");
+    EXPECT_EQ(again.ReadString("LastBackup", "/new.khw", ""), "2");
+    EXPECT_EQ(again.ReadString("LastBackup", "/home/user/vaults/vault-8.khw", ""), "46008");
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(ImportTest, MergeCountsAddedAndSkippedAndSavesAtOnce)
     EXPECT_EQ(Message(), "1 entry imported " + Dot + " 2 duplicates skipped");
     EXPECT_EQ(form->View()->StatusStrip()->Kind(), tkSuccess);
     EXPECT_EQ(ListedTitles(), QStringList({"Bank", "GitHub", "Mail", "Shop"}));
-    EXPECT_EQ(NavCaptions(), QStringList({"All items 4", "[Categories]", "Home 2", "Work 2"}));
+    EXPECT_EQ(NavCaptions(), QStringList({"All items 4", "[Categories]", "Home 2", "Work 2", "Password health"}));
     EXPECT_EQ(TitlesOf(EntriesOnDisk(VaultFile())), QStringList({"Bank", "GitHub", "Mail", "Shop"}));
 
     // An empty backup: nothing added, nothing skipped.
@@ -206,7 +206,7 @@ TEST_F(ImportTest, ReplaceAllPutsTheBackupsEntriesInPlace)
     ImportFile(Backup(), true);
     EXPECT_EQ(Message(), "2 entries imported");
     EXPECT_EQ(ListedTitles(), QStringList({"Shop", "Shop"}));
-    EXPECT_EQ(NavCaptions(), QStringList({"All items 2", "[Categories]"}));
+    EXPECT_EQ(NavCaptions(), QStringList({"All items 2", "[Categories]", "Password health 2"}));
     EXPECT_EQ(TitlesOf(EntriesOnDisk(VaultFile())), QStringList({"Shop", "Shop"}));
 }
 
@@ -289,7 +289,9 @@ TEST_F(ChangePasswordTest, RightCurrentPasswordReKeysAndSaves)
     EXPECT_EQ(form->View()->StatusStrip()->Kind(), tkSuccess);
     EXPECT_TRUE(Opens(VaultFile(), NewPassword));
     EXPECT_FALSE(Opens(VaultFile(), TestPassword));
-    EXPECT_TRUE(Opens(VaultFile() + ".bak", TestPassword));  // the previous file
+    // The previous version is re-linked to the new file: nothing beside the vault keeps the old password.
+    EXPECT_FALSE(Opens(VaultFile() + ".bak", TestPassword));
+    EXPECT_TRUE(Opens(VaultFile() + ".bak", NewPassword));
     EXPECT_EQ(TitlesOf(EntriesOnDisk(VaultFile(), NewPassword)), QStringList({"Bank", "GitHub", "Mail"}));
 }
 
@@ -404,8 +406,8 @@ TEST_F(CategoryTest, RenameAppliesToEveryEntryOfTheCategoryAndSelectsIt)
     EXPECT_EQ(texts[1], "The new name is applied to all 3 entries in \"Work\". If another category already has "
                         "this name, the two are combined.");
     EXPECT_EQ(Message(), "Category renamed to \"work\" (3 entries)");
-    EXPECT_EQ(NavCaptions(),
-              QStringList({"All items 6", "[Categories]", "Home 1", "Job 1", "work 3", "Uncategorized 1"}));
+    EXPECT_EQ(NavCaptions(), QStringList({"All items 6", "[Categories]", "Home 1", "Job 1", "work 3", "Uncategorized 1",
+                                          "Password health 6"}));
     EXPECT_EQ(form->View()->NavList()->SelectedKey(), "work");
     EXPECT_EQ(ListedTitles(), QStringList({"Bank", "GitHub", "Mail"}));
     EXPECT_EQ(CategoriesOf(EntriesOnDisk(VaultFile())),
@@ -414,10 +416,12 @@ TEST_F(CategoryTest, RenameAppliesToEveryEntryOfTheCategoryAndSelectsIt)
     // Into another existing category: the two are joined, also when it is written in other case.
     Rename("work", "Home");
     EXPECT_EQ(Message(), "Category renamed to \"Home\" (3 entries)");
-    EXPECT_EQ(NavCaptions(), QStringList({"All items 6", "[Categories]", "Home 4", "Job 1", "Uncategorized 1"}));
+    EXPECT_EQ(NavCaptions(),
+              QStringList({"All items 6", "[Categories]", "Home 4", "Job 1", "Uncategorized 1", "Password health 6"}));
     Rename("Job", "home");
     EXPECT_EQ(Message(), "Category renamed to \"home\" (1 entries)");
-    EXPECT_EQ(NavCaptions(), QStringList({"All items 6", "[Categories]", "Home 5", "Uncategorized 1"}));
+    EXPECT_EQ(NavCaptions(),
+              QStringList({"All items 6", "[Categories]", "Home 5", "Uncategorized 1", "Password health 6"}));
     EXPECT_EQ(form->View()->NavList()->SelectedKey(), "Home");
     EXPECT_EQ(ListedTitles().size(), 5);
 }
@@ -462,7 +466,8 @@ TEST_F(CategoryTest, RemoveKeepsTheEntriesAndSelectsAllItems)
     EXPECT_EQ(confirmKind, bkPrimary);
     EXPECT_EQ(confirmCaption, "Remove category");
     EXPECT_EQ(Message(), "Category \"Work\" removed");
-    EXPECT_EQ(NavCaptions(), QStringList({"All items 6", "[Categories]", "Home 1", "Job 1", "Uncategorized 4"}));
+    EXPECT_EQ(NavCaptions(),
+              QStringList({"All items 6", "[Categories]", "Home 1", "Job 1", "Uncategorized 4", "Password health 6"}));
     EXPECT_EQ(form->View()->NavList()->ItemIndex(), 0);
     EXPECT_EQ(ListedTitles().size(), 6);
     EXPECT_EQ(CategoriesOf(EntriesOnDisk(VaultFile())),

@@ -102,7 +102,7 @@ TEST_F(VisitTest, CreateFillBackUpRekeyLockImportRenameDeleteQuit)
     for (const TTyped& typed : Typed) {
         colours.push_back(AddEntry(typed));
     }
-    EXPECT_EQ(NavCaptions(), QStringList({"All items 3", "[Categories]", "Home 1", "Work 2"}));
+    EXPECT_EQ(NavCaptions(), QStringList({"All items 3", "[Categories]", "Home 1", "Work 2", "Password health"}));
 
     // Search, then copy a password.
     form->View()->SearchBox()->SetText("MAIL.example");

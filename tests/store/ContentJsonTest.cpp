@@ -158,7 +158,9 @@ TEST(LoadContentJson, TolerantRules)
         {R"({"format":1,"entries":"not an array"})", ""},
         {R"({"entries":{"title":"x"}})", ""},
         {R"({"entries":[1,"s",{"title":"A"},null,[{"title":"nested"}],true,{"title":"B"}]})", "A|B"},
-        {R"({"entries":[{"title":5},{"title":null},{"title":["x"]},{}]})", "|||"},
+        {R"({"entries":[{"title":5},{"title":null},{"title":["x"]}]})", "||"},
+        // An object without any entry key holds nothing and is skipped; one key, of any type, is enough.
+        {R"({"entries":[{},{"title":"A"},{"other":1},{"modified":"x"},{"url":""},{ }]})", "A||"},
         {R"({"extra":{"deep":[1,2,{"entries":[{"title":"no"}]}]},"entries":[{"title":"yes","other":[1]}]})", "yes"},
         // Duplicate keys: the last one wins, also when it has the wrong type.
         {R"({"entries":[{"title":"first","title":"last"}]})", "last"},
@@ -167,7 +169,7 @@ TEST(LoadContentJson, TolerantRules)
         {R"({"entries":[{"title":"a"}],"entries":null})", ""},
         // Keys may be escaped; whitespace may stand between all tokens; a byte order mark is ignored.
         {R"({"\u0065ntries":[{"t\u0069tle":"x"}]})", "x"},
-        {" \t\r\n{ \"entries\" : [ { \"title\" : \"s\" } , { } ] } \n", "s|"},
+        {" \t\r\n{ \"entries\" : [ { \"title\" : \"s\" } , { \"url\" : \"\" } ] } \n", "s|"},
         {"\xEF\xBB\xBF{\"entries\":[{\"title\":\"bom\"}]}", "bom"},
     };
     for (const TCase& c : cases) {

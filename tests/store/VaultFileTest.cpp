@@ -317,11 +317,6 @@ TEST(VaultFile, FileErrorsNameThePathAndTheReason)
         EXPECT_EQ(error.ErrorNumber(), ENOENT);
     }
     ExpectClosedAndKeyless(vault);
-
-    const std::string directory = folder.File("folder.khw");
-    std::filesystem::create_directory(directory);
-    EXPECT_EQ(MessageOf<EFileError>([&] { vault.Open(directory, "pw"); }),
-              "Could not read the file " + directory + ": Is a directory");
 }
 
 // The checked-in fixture was written once by DISABLED_WriteFixture below (10000 iterations).

@@ -249,22 +249,32 @@ TEST(BackupTo, FailuresOfEachStepGiveTheirMessages)
     TSavedOnce saved;
     const std::string target = saved.Folder.File("copy.khw");
 
-    // An existing target that cannot be deleted: the temporary is removed again.
+    // An existing target that the rename cannot replace: the temporary is removed again.
     fs::create_directories(target + "/occupied");
     EXPECT_EQ(MessageOf<EVaultError>([&] { saved.Vault.BackupTo(target); }),
               "Could not replace the existing file " + target);
     EXPECT_FALSE(fs::exists(target + ".tmp"));
     fs::remove_all(target);
 
-    // The name is taken again between the removal and the rename.
+    // The name is taken between writing the temporary and the rename.
     saved.Vault.SetWriteStepHook([&](TWriteStep step) {
-        if (step == TWriteStep::ssPreviousHandled) {
+        if (step == TWriteStep::ssTempWritten) {
             fs::create_directories(target + "/occupied");
         }
     });
     EXPECT_EQ(MessageOf<EVaultError>([&] { saved.Vault.BackupTo(target); }),
-              "Could not write the backup file " + target);
+              "Could not replace the existing file " + target);
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
     fs::remove_all(target);
+
+    // The temporary vanishes before the rename: nothing stands under the target's name.
+    saved.Vault.SetWriteStepHook([&](TWriteStep step) {
+        if (step == TWriteStep::ssTempWritten) {
+            fs::remove(target + ".tmp");
+        }
+    });
+    EXPECT_EQ(MessageOf<EVaultError>([&] { saved.Vault.BackupTo(target); }),
+              "Could not write the backup file " + target);
 
     // The stored copy differs from what was written.
     saved.Vault.SetWriteStepHook([&](TWriteStep step) {
@@ -312,7 +322,9 @@ TEST(ChangePassword, ReKeysAndSavesWithANewSalt)
     EXPECT_NE(ReadFileText(saved.File).substr(9, 16), oldHeader.substr(9, 16));
     EXPECT_EQ(TitlesInFile(saved.File, "new password"), "old");
     EXPECT_EQ(TitlesInFile(saved.File, Password), "(unreadable)");
-    EXPECT_EQ(TitlesInFile(saved.File + ".bak", Password), "old");  // the previous file keeps the old password
+    // The previous version is the re-keyed vault too: nothing beside it keeps the old password.
+    EXPECT_EQ(TitlesInFile(saved.File + ".bak", Password), "(unreadable)");
+    EXPECT_EQ(TitlesInFile(saved.File + ".bak", "new password"), "old");
 }
 
 TEST(ChangePassword, ClosedVaultIsRefused)

@@ -130,7 +130,12 @@ QStringList MainWindowHarness::NavCaptions() const
 {
     QStringList captions;
     for (const TNavItem& item : View().NavList()->Items()) {
-        captions << (item.IsHeader ? "[" + item.Caption + "]" : item.Caption + " " + QString::number(item.Count));
+        if (item.IsHeader) {
+            captions << "[" + item.Caption + "]";
+        } else {
+            // A row without a number (a negative count) shows its caption alone.
+            captions << (item.Count >= 0 ? item.Caption + " " + QString::number(item.Count) : item.Caption);
+        }
     }
     return captions;
 }

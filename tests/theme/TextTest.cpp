@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QPainter>
 
+#include <utility>
+
 namespace {
 
 constexpr TColor Paper = RgbColor(255, 255, 255);
@@ -27,6 +29,15 @@ QImage Drawn(const QRect& rect, const QString& text, int alignH, int alignV, boo
     QPainter painter(&image);
     DrawTextIn(painter, rect, text, 10, false, Ink, alignH, alignV, wordWrap, false);
     return image;
+}
+
+TEST_F(TextTest, CountTextNamesOneInTheSingular)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "0 entries"}, {1, "1 entry"}, {2, "2 entries"}, {21, "21 entries"}};
+    for (const auto& [count, text] : cases) {
+        EXPECT_EQ(CountText(count, "entry", "entries"), QString(text));
+    }
 }
 
 TEST_F(TextTest, FontsFollowTheApplicationAndTheMonospacedFace)

@@ -146,7 +146,8 @@ QImage RenderSmallDialogs(const TGalleryContext& context)
 
 QImage RenderEntryDialogs(const TGalleryContext& context)
 {
-    QImage sheet = NewSheet(context, 2 * Margin + 2 * 840 + Gap, SheetTop + 646 + Margin);
+    // Sized for the dialogs at the screen's dots per inch.
+    QImage sheet = NewSheet(context, 2 * Margin + 3 * Scale(840) + 2 * Gap, SheetTop + Scale(646) + Margin);
     DrawSheetTitle(sheet, QStringLiteral("Entry dialog"), context);
 
     Capture(
@@ -161,7 +162,8 @@ QImage RenderEntryDialogs(const TGalleryContext& context)
             ShowEntryDialog(nullptr, entry, categories, true);
         });
     Capture(
-        sheet, Margin + 840 + Gap, SheetTop, QStringLiteral("Edit entry without categories, after Save with no title"),
+        sheet, Margin + Scale(840) + Gap, SheetTop,
+        QStringLiteral("Edit entry without categories, after Save with no title"),
         [](TThemedDialog& dialog) {
             TypeInto(dialog, "title", QString());
             dialog.PrimaryButton()->Click();
@@ -176,6 +178,25 @@ QImage RenderEntryDialogs(const TGalleryContext& context)
             entry.Notes = "SSH on port 2222.\nRotate the key every quarter.";
             entry.Icon = "server";
             entry.Color = "#0EA5E9";
+            ShowEntryDialog(nullptr, entry, {}, false);
+        });
+    Capture(
+        sheet, Margin + 2 * (Scale(840) + Gap), SheetTop,
+        QStringLiteral("Keyboard focus on the icon picker (first cell) and the colour picker's last row"),
+        [](TThemedDialog& dialog) {
+            if (auto* colours = dialog.findChild<TSwatchPicker*>(QStringLiteral("color"))) {
+                colours->SetSelected(colours->CellCount() - 1);
+            }
+            if (auto* icons = dialog.findChild<TIconPicker*>(QStringLiteral("icon"))) {
+                icons->setFocus(Qt::TabFocusReason);
+            }
+        },
+        [] {
+            TVaultEntry entry;
+            entry.Title = "Online banking";
+            entry.Username = "alex.doe";
+            entry.Password = "correct horse battery staple";
+            entry.Category = "Banking";
             ShowEntryDialog(nullptr, entry, {}, false);
         });
     return sheet;

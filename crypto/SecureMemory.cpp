@@ -1,0 +1,202 @@
+// Memory for secrets: pages kept out of core dumps (MADV_DONTDUMP) and locked in memory
+// (mlock) where RLIMIT_MEMLOCK allows, so that they are never written to swap; and the process
+// itself made non-dumpable.
+//
+// TZeroingAllocator takes its memory here. Small blocks come from size classes (16 bytes to
+// 32 KiB, powers of two) carved out of 256 KiB regions; a freed block is zeroed by the allocator
+// and kept on its class's list for reuse. Larger blocks get a mapping of their own, unmapped on
+// release. Where the system refuses to lock or mark a region, it is used as it is: secrets are
+// still wiped on release.
+//
+// AddressSanitizer builds keep the allocator on the ordinary heap, where ASan sees every
+// overflow; SecureAllocate itself stays testable there.
+#include "VaultCrypto.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+#if defined(__unix__)
+
+constexpr std::size_t SmallestClass = 16;
+constexpr int ClassCount = 12;  // 16 B … 32 KiB
+constexpr std::size_t LargestSmallBlock = SmallestClass << (ClassCount - 1);
+constexpr std::size_t RegionSize = 256 * 1024;
+
+struct TFreeBlock {
+    TFreeBlock* Next;
+};
+
+class TSecureArena {
+public:
+    void* Allocate(std::size_t bytes)
+    {
+        if (bytes > LargestSmallBlock) {
+            void* region = MapRegion(RoundToPages(bytes));
+            Count(RoundToPages(bytes));
+            return region;
+        }
+        const int sizeClass = ClassOf(bytes);
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t size = SmallestClass << sizeClass;
+        Count(size);
+        if (TFreeBlock* block = free_[sizeClass]) {
+            free_[sizeClass] = block->Next;
+            block->Next = nullptr;
+            return block;
+        }
+        if (static_cast<std::size_t>(end_ - next_) < size) {
+            next_ = static_cast<std::uint8_t*>(MapRegion(RegionSize));
+            end_ = next_ + RegionSize;
+        }
+        void* block = next_;
+        next_ += size;
+        return block;
+    }
+
+    // The block must already be wiped.
+    void Release(void* p, std::size_t bytes) noexcept
+    {
+        if (bytes > LargestSmallBlock) {
+            ::munmap(p, RoundToPages(bytes));
+            inUse_ -= RoundToPages(bytes);
+            return;
+        }
+        const int sizeClass = ClassOf(bytes);
+        inUse_ -= SmallestClass << sizeClass;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto* block = static_cast<TFreeBlock*>(p);
+        block->Next = free_[sizeClass];
+        free_[sizeClass] = block;
+    }
+
+    std::size_t InUse() const noexcept { return inUse_.load(); }
+    std::size_t Peak() const noexcept { return peak_.load(); }
+    void ResetPeak() noexcept { peak_ = inUse_.load(); }
+
+private:
+    void Count(std::size_t bytes) noexcept
+    {
+        const std::size_t now = inUse_ += bytes;
+        std::size_t peak = peak_.load();
+        while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
+        }
+    }
+
+    static int ClassOf(std::size_t bytes) noexcept
+    {
+        int sizeClass = 0;
+        while ((SmallestClass << sizeClass) < bytes) {
+            ++sizeClass;
+        }
+        return sizeClass;
+    }
+
+    static std::size_t RoundToPages(std::size_t bytes) noexcept
+    {
+        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return (bytes + page - 1) / page * page;
+    }
+
+    void* MapRegion(std::size_t size)
+    {
+        void* region = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (region == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+#if defined(MADV_DONTDUMP)
+        (void)::madvise(region, size, MADV_DONTDUMP);
+#endif
+        // Beyond RLIMIT_MEMLOCK this fails; the region is used unlocked.
+        (void)::mlock(region, size);
+        return region;
+    }
+
+    std::mutex mutex_;
+    TFreeBlock* free_[ClassCount] = {};
+    std::uint8_t* next_ = nullptr;
+    std::uint8_t* end_ = nullptr;
+    std::atomic<std::size_t> inUse_{0};
+    std::atomic<std::size_t> peak_{0};
+};
+
+// Never destroyed: secrets may be released during static destruction.
+TSecureArena& Arena()
+{
+    static TSecureArena* arena = new TSecureArena;
+    return *arena;
+}
+
+#endif
+
+}  // namespace
+
+void* SecureAllocate(std::size_t bytes)
+{
+#if defined(__unix__)
+    return Arena().Allocate(bytes == 0 ? 1 : bytes);
+#else
+    return ::operator new(bytes);
+#endif
+}
+
+void SecureRelease(void* p, std::size_t bytes) noexcept
+{
+    if (p == nullptr) {
+        return;
+    }
+    SecureZero(p, bytes);
+#if defined(__unix__)
+    Arena().Release(p, bytes == 0 ? 1 : bytes);
+#else
+    ::operator delete(p);
+#endif
+}
+
+std::size_t SecureMemoryInUse() noexcept
+{
+#if defined(__unix__)
+    return Arena().InUse();
+#else
+    return 0;
+#endif
+}
+
+std::size_t SecureMemoryPeak() noexcept
+{
+#if defined(__unix__)
+    return Arena().Peak();
+#else
+    return 0;
+#endif
+}
+
+void ResetSecureMemoryPeak() noexcept
+{
+#if defined(__unix__)
+    Arena().ResetPeak();
+#endif
+}
+
+void DisableCoreDumps() noexcept
+{
+#if defined(__unix__)
+    const struct rlimit none = {0, 0};
+    (void)::setrlimit(RLIMIT_CORE, &none);
+#endif
+#if defined(__linux__)
+    (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}

@@ -1,0 +1,230 @@
+#include "mainwindow/HealthView.h"
+
+#include "crypto/VaultCrypto.h"
+#include "theme/SecretText.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <numeric>
+
+// One run of breach lookups: the passwords go in as copies (wiped when the run ends), the counts
+// come out. The worker thread touches nothing else.
+struct THealthView::TJob {
+    std::uint64_t Generation = 0;
+    std::string Path;
+    std::vector<const TVaultEntry*> Owners;  // only compared, never read: the vault may change meanwhile
+    std::vector<TSecretString> Passwords;
+    std::vector<std::int64_t> Counts;
+    std::string Error;
+    std::atomic<bool> Cancelled{false};
+
+    void Run();
+};
+
+void THealthView::TJob::Run()
+{
+    Counts.assign(Passwords.size(), 0);
+    // Each password is hashed once and each distinct hash looked up once: the digests are put in
+    // order (never the passwords themselves), so that a password used many times costs one lookup.
+    std::vector<TBreachHash> hashes(Passwords.size());
+    for (std::size_t i = 0; i < Passwords.size(); ++i) {
+        const TSecretString& password = Passwords[i];
+        hashes[i] = SHA1OfBytes(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()));
+        WipeString(Passwords[i]);
+    }
+    Passwords.clear();
+    std::vector<std::size_t> order(hashes.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return hashes[a] < hashes[b]; });
+    try {
+        TBreachList list(Path);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (Cancelled.load(std::memory_order_relaxed)) {
+                break;
+            }
+            const std::size_t i = order[k];
+            if (k > 0 && hashes[i] == hashes[order[k - 1]]) {
+                Counts[i] = Counts[order[k - 1]];
+            } else {
+                Counts[i] = list.FindHash(hashes[i]);
+            }
+        }
+    } catch (const std::exception& error) {
+        Error = error.what();
+    }
+    SecureZero(hashes.data(), hashes.size() * sizeof(TBreachHash));
+}
+
+THealthView::THealthView(QObject* parent) : QObject(parent) {}
+
+THealthView::~THealthView()
+{
+    CancelLookups();
+    for (QThread* thread : threads_) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+void THealthView::Analyse(const TVault& vault)
+{
+    ++generation_;
+    CancelLookups();
+    const THealthReport report = AnalyzePasswordHealth(vault, LocalDayCountNow());
+    health_.clear();
+    health_.reserve(report.Entries.size());
+    for (const TEntryHealth& entry : report.Entries) {
+        health_.emplace(&vault.Entries(entry.Index), entry);
+    }
+    Recount();
+    breachesChecked_ = false;
+    if (!breachListPath_.isEmpty()) {
+        StartLookups(vault);
+    }
+}
+
+void THealthView::Release()
+{
+    ++generation_;
+    CancelLookups();
+    health_.clear();
+    withFindings_ = 0;
+    withoutPassword_ = 0;
+    breachesChecked_ = false;
+}
+
+void THealthView::Recount()
+{
+    withFindings_ = 0;
+    withoutPassword_ = 0;
+    for (const auto& [entry, health] : health_) {
+        withFindings_ += health.HasFinding() ? 1 : 0;
+        withoutPassword_ += health.NoPassword ? 1 : 0;
+    }
+}
+
+const TEntryHealth* THealthView::HealthOf(const TVaultEntry* entry) const
+{
+    const auto found = health_.find(entry);
+    return found != health_.end() ? &found->second : nullptr;
+}
+
+void THealthView::Collect(const std::vector<TVaultEntry*>& titleOrder, std::vector<TVaultEntry*>& listed,
+                          std::vector<std::vector<TEntryLabel>>& labels) const
+{
+    listed.clear();
+    labels.clear();
+    std::vector<TVaultEntry*> withoutPassword;
+    for (TVaultEntry* entry : titleOrder) {
+        const TEntryHealth* health = HealthOf(entry);
+        if (health == nullptr) {
+            continue;
+        }
+        if (health->HasFinding()) {
+            listed.push_back(entry);
+        } else if (health->NoPassword) {
+            withoutPassword.push_back(entry);
+        }
+    }
+    listed.insert(listed.end(), withoutPassword.begin(), withoutPassword.end());
+
+    labels.reserve(listed.size());
+    for (const TVaultEntry* entry : listed) {
+        std::vector<TEntryLabel>& row = labels.emplace_back();
+        for (const std::string& text : HealthLabels(*HealthOf(entry))) {
+            // Weak and breached passwords are the urgent ones; an empty password is a fact to know.
+            const int role = text == "Weak" || text == "Breached" ? prDanger
+                             : text == "No password"              ? prTextMuted
+                                                                  : prWarning;
+            row.push_back(TEntryLabel{QString::fromStdString(text), role});
+        }
+    }
+}
+
+// Breach lookups
+// --------------
+
+void THealthView::StartLookups(const TVault& vault)
+{
+    auto job = std::make_shared<TJob>();
+    job->Generation = generation_;
+    job->Path = breachListPath_.toStdString();
+    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+        const TVaultEntry& entry = vault.Entries(i);
+        if (!entry.Password.empty()) {
+            job->Owners.push_back(&entry);
+            job->Passwords.push_back(entry.Password);
+        }
+    }
+    job_ = job;
+    checking_ = true;
+
+    QThread* thread = QThread::create([this, job] {
+        job->Run();
+        // Delivered on this object's thread; dropped if this object is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, job] { ApplyLookups(job); }, Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, this, [this, thread] {
+        threads_.erase(std::remove(threads_.begin(), threads_.end(), thread), threads_.end());
+        thread->deleteLater();
+    });
+    threads_.push_back(thread);
+    thread->start(QThread::LowPriority);
+}
+
+void THealthView::CancelLookups()
+{
+    if (job_ != nullptr) {
+        job_->Cancelled = true;
+        job_.reset();
+    }
+    checking_ = false;
+}
+
+void THealthView::ApplyLookups(const std::shared_ptr<TJob>& job)
+{
+    if (job != job_ || job->Generation != generation_ || job->Cancelled) {
+        return;
+    }
+    job_.reset();
+    checking_ = false;
+    if (!job->Error.empty()) {
+        if (OnBreachError) {
+            const auto handler = OnBreachError;
+            handler(QString::fromStdString(job->Error));
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < job->Owners.size(); ++i) {
+        if (job->Counts[i] <= 0) {
+            continue;
+        }
+        const auto found = health_.find(job->Owners[i]);
+        if (found != health_.end()) {
+            found->second.Breached = true;
+            found->second.BreachCount = job->Counts[i];
+        }
+    }
+    breachesChecked_ = true;
+    Recount();
+    if (OnBreachesApplied) {
+        const auto handler = OnBreachesApplied;
+        handler();
+    }
+}
+
+void THealthView::WaitForLookupsForTesting()
+{
+    while (!threads_.empty()) {
+        threads_.front()->wait();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(this);
+}

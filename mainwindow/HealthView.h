@@ -1,0 +1,85 @@
+// THealthView: what the "Password health" row of the sidebar shows. The findings of every entry
+// (weak, reused, old) are worked out on the user-interface thread when the vault opens and after
+// each change; the lookups in a breached-password list read a file that may be tens of gigabytes
+// on a slow disk, so they run on a worker thread of their own and their result is applied when it
+// arrives, unless the vault was changed or let go of meanwhile.
+#pragma once
+
+#include "controls/EntryList.h"
+#include "health/PasswordHealth.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class QThread;
+
+// The navigation key of the "Password health" row.
+inline constexpr std::string_view HealthKey = "#health";
+
+class THealthView : public QObject {
+    Q_OBJECT
+
+public:
+    explicit THealthView(QObject* parent = nullptr);
+    // A lookup still running is cancelled and waited for (it stops after the password at hand).
+    ~THealthView() override;
+
+    // The breached-password list to check against; empty: none. Takes effect at the next Analyse.
+    void SetBreachListPath(const QString& path) { breachListPath_ = path; }
+    const QString& BreachListPath() const { return breachListPath_; }
+
+    // Works out the findings of the vault as it is now, and starts the breach lookups when a list
+    // is set. A lookup still running for an earlier state is cancelled and its result discarded.
+    void Analyse(const TVault& vault);
+    // Forgets the vault: its findings, and the result of any lookup still running.
+    void Release();
+
+    // Entries with at least one finding; those without a password are not counted.
+    int WithFindings() const { return withFindings_; }
+    int WithoutPassword() const { return withoutPassword_; }
+    // Whether breach lookups are running for the vault as it is now.
+    bool Checking() const { return checking_; }
+    // Whether the lookups for the vault as it is now have finished without error.
+    bool BreachesChecked() const { return breachesChecked_; }
+
+    // From the entries listed in title order, those the health view lists: first every entry
+    // with a finding, then (apart, after them) those without a password; with their labels.
+    void Collect(const std::vector<TVaultEntry*>& titleOrder, std::vector<TVaultEntry*>& listed,
+                 std::vector<std::vector<TEntryLabel>>& labels) const;
+    // The findings of a listed entry; nullptr for an entry the last analysis did not see.
+    const TEntryHealth* HealthOf(const TVaultEntry* entry) const;
+
+    // The breach lookups for the vault as it is now were applied: the owner shows them.
+    std::function<void()> OnBreachesApplied;
+    // The breach lookups failed; the message names the file and says why.
+    std::function<void(const QString& message)> OnBreachError;
+
+    // Test seam: waits until no lookup is running (and its result has been delivered).
+    void WaitForLookupsForTesting();
+
+private:
+    struct TJob;
+
+    void StartLookups(const TVault& vault);
+    void CancelLookups();
+    void ApplyLookups(const std::shared_ptr<TJob>& job);
+    void Recount();
+
+    QString breachListPath_;
+    std::unordered_map<const TVaultEntry*, TEntryHealth> health_;
+    int withFindings_ = 0;
+    int withoutPassword_ = 0;
+    bool checking_ = false;
+    bool breachesChecked_ = false;
+    // Counts the states of the vault; a lookup's result applies only to the state it started on.
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<TJob> job_;
+    std::vector<QThread*> threads_;
+};

@@ -1,0 +1,163 @@
+// Secure memory lies in pages kept out of core dumps (and locked where the limit allows), blocks
+// come back zeroed, and a process that disabled core dumps leaves no core when it crashes.
+#include "VaultCrypto.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The VmFlags of the mapping that holds `p`, from /proc/self/smaps ("" when none does).
+std::string VmFlagsOf(const void* p)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> start >> dash >> end && dash == '-' && line.find(':') > line.find(' ')) {
+            inside = address >= start && address < end;
+            continue;
+        }
+        if (inside && line.starts_with("VmFlags:")) {
+            return line.substr(8) + " ";
+        }
+    }
+    return "";
+}
+
+bool MayLockMuch()
+{
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    return false;  // AddressSanitizer turns mlock into a call that does nothing
+#endif
+    struct rlimit limit {};
+    return ::geteuid() == 0 || (::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY);
+}
+
+TEST(SecureMemory, BlocksOfEverySizeAreKeptOutOfCoreDumpsAndLocked)
+{
+    for (const std::size_t size : {std::size_t{1}, std::size_t{16}, std::size_t{100}, std::size_t{4096},
+                                   std::size_t{32768}, std::size_t{40000}, std::size_t{3} << 20}) {
+        void* block = SecureAllocate(size);
+        std::memset(block, 0x5A, size);  // every byte is usable
+        const std::string flags = VmFlagsOf(block);
+        EXPECT_NE(flags.find(" dd "), std::string::npos) << size << " bytes: " << flags;
+        if (MayLockMuch()) {
+            EXPECT_NE(flags.find(" lo "), std::string::npos) << size << " bytes: " << flags;
+        }
+        SecureRelease(block, size);
+    }
+}
+
+TEST(SecureMemory, AReleasedBlockIsZeroedBeforeItIsHandedOutAgain)
+{
+    for (const std::size_t size : {std::size_t{24}, std::size_t{1000}, std::size_t{20000}}) {
+        auto* block = static_cast<unsigned char*>(SecureAllocate(size));
+        std::memset(block, 0xC3, size);
+        SecureRelease(block, size);
+        auto* again = static_cast<unsigned char*>(SecureAllocate(size));
+        EXPECT_EQ(again, block) << size;  // the class's free list hands the same block back
+        std::size_t nonZero = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            nonZero += again[i] != 0;
+        }
+        EXPECT_EQ(nonZero, 0u) << size;
+        SecureRelease(again, size);
+    }
+}
+
+TEST(SecureMemory, UseAndPeakAreCounted)
+{
+    const std::size_t before = SecureMemoryInUse();
+    ResetSecureMemoryPeak();
+    void* small = SecureAllocate(100);    // a 128-byte block
+    void* large = SecureAllocate(50000);  // pages of its own
+    EXPECT_EQ(SecureMemoryInUse(), before + 128 + 53248);
+    SecureRelease(large, 50000);
+    SecureRelease(small, 100);
+    EXPECT_EQ(SecureMemoryInUse(), before);
+    EXPECT_EQ(SecureMemoryPeak(), before + 128 + 53248);
+}
+
+TEST(SecureMemory, SecretContainersUseIt)
+{
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    GTEST_SKIP() << "AddressSanitizer builds keep secrets on the ordinary heap";
+#else
+    TBytes key(32, 1);
+    TSecretString text(200, 'x');
+    EXPECT_NE(VmFlagsOf(key.data()).find(" dd "), std::string::npos);
+    EXPECT_NE(VmFlagsOf(text.data()).find(" dd "), std::string::npos);
+#endif
+}
+
+// Runs `child` in a forked process and returns its wait status.
+template <typename F>
+int RunChild(F&& child)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        child();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(CoreDumps, DisabledInTheLimitsAndTheDumpableFlag)
+{
+    const int status = RunChild([] {
+        DisableCoreDumps();
+        std::ifstream limits("/proc/self/limits");
+        std::string line;
+        bool coreLimitZero = false;
+        while (std::getline(limits, line)) {
+            if (line.starts_with("Max core file size")) {
+                std::istringstream fields(line.substr(std::strlen("Max core file size")));
+                std::string soft;
+                std::string hard;
+                fields >> soft >> hard;
+                coreLimitZero = soft == "0" && hard == "0";
+            }
+        }
+        const bool notDumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
+        ::_exit((coreLimitZero ? 0 : 1) | (notDumpable ? 0 : 2));
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: core limit not 0; 2: still dumpable";
+}
+
+TEST(CoreDumps, ACrashLeavesNoCore)
+{
+    const int status = RunChild([] {
+        // Ask for a core first, as a user's shell may, to show that the call takes it back.
+        struct rlimit any = {RLIM_INFINITY, RLIM_INFINITY};
+        (void)::setrlimit(RLIMIT_CORE, &any);
+        ::chdir("/tmp");
+        DisableCoreDumps();
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_FALSE(WCOREDUMP(status));
+}
+
+}  // namespace
