@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -90,13 +91,14 @@ std::string VaultPath(const TArguments& arguments)
 void OpenVault(TSession& session)
 {
     const std::string path = VaultPath(session.Arguments);
-    if (!PathExists(path)) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
         throw ECliError(TExitCode::ecError, "There is no vault at " + path + ". Give one with --vault PATH.");
     }
     // The header is checked before the password is asked for, so that a file that is no vault
     // fails at once.
     {
-        TBytes image = ReadWholeFile(path);
+        TBytes image = ReadRegularFile(path);
         try {
             CheckVaultHeader(image);
         } catch (const EVaultError& error) {

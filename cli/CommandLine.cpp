@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 [[noreturn]] void UsageError(const std::string& message)
@@ -372,6 +371,13 @@ int Run(int argc, char** argv)
     session.Output.Colour = session.Output.Terminal && !arguments.Has("no-color") &&
                             (noColour == nullptr || noColour[0] == '\0') &&
                             !(term != nullptr && std::string_view(term) == "dumb");
+    // The primitives are checked against their known answers before they touch a vault, as the
+    // window does before it starts.
+    std::string failedCheck;
+    if (!RunSelfTest(failedCheck)) {
+        throw ECliError(TExitCode::ecError,
+                        "The self-test of the cryptographic core failed (" + failedCheck + "); nothing was opened.");
+    }
     RunCommand(session);
     return 0;
 }
@@ -380,9 +386,8 @@ int Run(int argc, char** argv)
 
 int RunCommandLine(int argc, char** argv)
 {
-    // A crash must not write the decrypted vault into a core file.
-    struct rlimit noCore {};
-    ::setrlimit(RLIMIT_CORE, &noCore);
+    // Before anything holds a secret: no core file, no dump, no other process of the user attached.
+    DisableCoreDumps();
     InstallTerminalRestore();
 
     TExitCode code = TExitCode::ecOk;

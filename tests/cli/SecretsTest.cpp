@@ -84,9 +84,11 @@ TEST_F(TSecrets, NoPasswordInTheCommandLineOrEnvironmentOfTheRunningTool)
                ProcFile(pid, "cmdline").find("passwd") != std::string::npos;
     };
     const auto expectNoSecret = [&](const char* moment) {
+        EXPECT_FALSE(ProcFile(pid, "cmdline").empty()) << moment;
+        // environ reads as empty where the tool's dump protection keeps other processes out (it
+        // stays readable with CAP_SYS_PTRACE, as for root); either way no secret may show.
         for (const char* file : {"cmdline", "environ"}) {
             const std::string text = ProcFile(pid, file);
-            EXPECT_FALSE(text.empty()) << moment << " " << file;
             EXPECT_EQ(text.find(MasterPassword), std::string::npos) << moment << " " << file;
             EXPECT_EQ(text.find("the new master password"), std::string::npos) << moment << " " << file;
         }
