@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -77,20 +76,6 @@ std::string Plural(std::int32_t count, const char* unit)
 }
 
 }  // namespace
-
-double LocalDayCountNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    const std::int64_t day = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + UnixEpochDay;
-    const int seconds = local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
-    return double(day) + seconds / 86400.0;
-}
 
 double DayCountOf(std::int32_t year, std::int32_t month, std::int32_t day) noexcept
 {

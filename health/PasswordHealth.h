@@ -36,9 +36,8 @@ std::string_view StrengthLabel(int score);
 // time of day as the fraction. Only counts from 1 (31 December 1899) to 31 December 9999 are
 // dates; 0 means "not set", and anything else (negative, later, not finite) is treated as unknown.
 
-// The current local date-time as a day count. The analysis takes the time as a parameter; the
-// program passes this.
-double LocalDayCountNow();
+// The current local date-time as a day count is LocalDayCountNow (VaultStore.h). The analysis
+// takes the time as a parameter; the program passes that.
 
 // The day count of midnight at the start of a date (proleptic Gregorian calendar; month 1 to 12,
 // day 1 to 31).

@@ -4,10 +4,8 @@
 #include "InterchangeDetail.h"
 #include "store/TextRules.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -195,28 +193,6 @@ std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) noex
     const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
     const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-double LocalDayCountFromUnixMilliseconds(std::int64_t milliseconds)
-{
-    const std::int64_t seconds = FloorDiv(milliseconds, 1000);
-    const std::int64_t millisecond = milliseconds - seconds * 1000;
-    const auto moment = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (::localtime_r(&moment, &local) == nullptr) {
-        const std::int64_t utcDays = FloorDiv(milliseconds, 86400000);  // beyond the zone database: UTC
-        return DayCount(utcDays, milliseconds - utcDays * 86400000);
-    }
-    const std::int64_t days = DaysFromCivil(local.tm_year + 1900LL, static_cast<unsigned>(local.tm_mon + 1),
-                                            static_cast<unsigned>(local.tm_mday));
-    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
-    return DayCount(days, ((local.tm_hour * 60 + local.tm_min) * 60 + second) * 1000LL + millisecond);
-}
-
-double LocalDayCountNow()
-{
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return LocalDayCountFromUnixMilliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 bool ModifiedFromUnixMilliseconds(std::string_view digits, double& modified)

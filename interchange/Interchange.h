@@ -166,11 +166,8 @@ void KeepOneTimeCode(TVaultEntry& entry, std::string_view code);
 // Dates
 // -----
 
-// The moment, given in milliseconds since 1970-01-01 UTC, as a Modified value: days since
-// 1899-12-30 in local time, the time of day as the fraction.
-double LocalDayCountFromUnixMilliseconds(std::int64_t milliseconds);
-// The current moment as a Modified value.
-double LocalDayCountNow();
+// LocalDayCountFromUnixMilliseconds and LocalDayCountNow, the Modified form of a moment, live in
+// VaultStore.h.
 
 // Import plan
 // -----------

@@ -49,4 +49,25 @@ else
     status=1
 fi
 
+cli="$stage/usr/bin/keyhollow-cli"
+if [ -f "$cli" ]; then
+    echo "== keyhollow-cli: hardening, --version, man page, bash completion"
+    bash scripts/check-hardening.sh "$cli" || status=1
+    if version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$cli" --version); then
+        echo "$version (exit 0)"
+    else
+        echo "check-install: keyhollow-cli --version failed" >&2
+        status=1
+    fi
+    manpage="$stage/usr/share/man/man1/keyhollow-cli.1"
+    if [ ! -f "$manpage" ] || [ -n "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null)" ]; then
+        echo "check-install: the man page keyhollow-cli.1 is missing or has warnings" >&2
+        status=1
+    fi
+    if ! bash -n "$stage/usr/share/bash-completion/completions/keyhollow-cli"; then
+        echo "check-install: the bash completion of keyhollow-cli is missing or not valid bash" >&2
+        status=1
+    fi
+fi
+
 exit "$status"

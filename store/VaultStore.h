@@ -142,6 +142,12 @@ public:
 // something was recorded.
 bool RecordPasswordChange(TVaultEntry& entry, std::string_view previousPassword, double until);
 
+// The moment, given in milliseconds since 1970-01-01 UTC, as a Modified value: days since
+// 1899-12-30 in local time, the time of day as the fraction.
+double LocalDayCountFromUnixMilliseconds(std::int64_t milliseconds);
+// The current moment as a Modified value.
+double LocalDayCountNow();
+
 // The steps of Save and BackupTo, reported to TVault's write-step hook after each one is complete.
 enum class TWriteStep {
     ssTempWritten,      // F.tmp (B.tmp) written and flushed
