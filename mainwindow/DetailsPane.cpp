@@ -3,7 +3,9 @@
 #include "controls/EmptyState.h"
 #include "controls/EntryHeader.h"
 #include "controls/FieldCard.h"
+#include "controls/HistoryCard.h"
 #include "controls/ModernButton.h"
+#include "controls/OtpCard.h"
 #include "mainwindow/Browsing.h"
 #include "mainwindow/ViewParts.h"
 #include "store/VaultStore.h"
@@ -42,6 +44,7 @@ TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
     content_ = NewSurface(this, prBackground);
 
     QBoxLayout* column = NewBoxLayout(QBoxLayout::TopToBottom, content_);
+    column_ = column;
     column->setSpacing(Scale(CardSpacing));
 
     headerBar_ = NewSurface(content_, prBackground);
@@ -70,6 +73,13 @@ TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
     passwordCard_->AddAction(glCopy, "Copy password", {});
     showHideButton_ = passwordCard_->AddAction(glEye, "Show / hide", [this] { ToggleReveal(); });
 
+    // Shown only for an entry with a one-time code, right below the password it goes with.
+    otpCard_ = new TOtpCard(content_);
+    otpCard_->setFixedHeight(Scale(CardHeight));
+    otpCard_->AddAction(glCopy, "Copy one-time code", {});
+    otpCard_->hide();
+    column->addWidget(otpCard_);
+
     websiteCard_ = newCard("WEBSITE", glGlobe);
     websiteCard_->AddAction(glCopy, "Copy URL", {});
     websiteCard_->AddAction(glExternal, "Open in browser", {});
@@ -79,6 +89,17 @@ TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
     notesCard_->Glyph = glNote;
     notesCard_->EnableNotes();
     column->addWidget(notesCard_, 1);
+
+    // Shown only for an entry with earlier passwords; opened, it shares the height with the notes.
+    historyCard_ = new THistoryCard(content_);
+    historyCard_->OnOpenChanged = [this] { HistoryOpenChanged(); };
+    historyCard_->hide();
+    column->addWidget(historyCard_);
+}
+
+void TDetailsPane::HistoryOpenChanged()
+{
+    column_->setStretchFactor(historyCard_, historyCard_->IsOpen() ? 1 : 0);
 }
 
 TModernButton* TDetailsPane::CopyUsernameButton() const
@@ -99,6 +120,11 @@ TModernButton* TDetailsPane::CopyWebsiteButton() const
 TModernButton* TDetailsPane::OpenWebsiteButton() const
 {
     return websiteCard_->Actions().back();
+}
+
+TModernButton* TDetailsPane::CopyOtpButton() const
+{
+    return otpCard_->Actions().front();
 }
 
 void TDetailsPane::ShowEntry(const TVaultEntry* entry, bool vaultEmpty)
@@ -131,6 +157,17 @@ void TDetailsPane::ShowEntry(const TVaultEntry* entry, bool vaultEmpty)
     passwordCard_->update();
     websiteCard_->SetValue(entry->Url);
     notesCard_->SetValue(entry->Notes);
+
+    otpCard_->SetLink(entry->Otp);
+    otpCard_->setVisible(!entry->Otp.empty());
+
+    std::vector<THistoryLine> lines;
+    lines.reserve(entry->History.size());
+    for (const TPasswordHistoryItem& item : entry->History) {
+        lines.emplace_back(FormatDayCount(item.Until, true), item.Password);
+    }
+    historyCard_->SetLines(lines);
+    historyCard_->setVisible(historyCard_->Count() > 0);
 }
 
 void TDetailsPane::ToggleReveal()
@@ -146,6 +183,10 @@ void TDetailsPane::Clear()
     for (TFieldCard* card : {usernameCard_, passwordCard_, websiteCard_, notesCard_}) {
         card->SetValue("");
     }
+    otpCard_->Clear();
+    otpCard_->hide();
+    historyCard_->Clear();
+    historyCard_->hide();
     SetMasked();
 }
 

@@ -42,8 +42,7 @@ void MainWindowHarness::TearDown()
     LoadPalette(true);
 }
 
-void MainWindowHarness::WriteVault(const QString& fileName, const std::vector<TEntrySpec>& specs,
-                                   const char* password)
+void MainWindowHarness::WriteVault(const QString& fileName, const std::vector<TEntrySpec>& specs, const char* password)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     TVault vault;
@@ -58,6 +57,7 @@ void MainWindowHarness::WriteVault(const QString& fileName, const std::vector<TE
         entry->Category = spec.Category;
         entry->Notes = spec.Notes;
         entry->Modified = spec.Modified;
+        entry->Otp = spec.Otp;
         vault.AddEntry(std::move(entry));
     }
     vault.Save();

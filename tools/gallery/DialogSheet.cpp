@@ -145,7 +145,7 @@ QImage RenderSmallDialogs(const TGalleryContext& context)
 
 QImage RenderEntryDialogs(const TGalleryContext& context)
 {
-    QImage sheet = NewSheet(context, 2 * Margin + 2 * 840 + Gap, SheetTop + 646 + Margin);
+    QImage sheet = NewSheet(context, 2 * Margin + 2 * 840 + Gap, SheetTop + 730 + Margin);
     DrawSheetTitle(sheet, QStringLiteral("Entry dialog"), context);
 
     Capture(
