@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+// The C++ form of zbar's header puts its C interface into this namespace.
+using namespace zbar;
+
 namespace {
 
 struct TScannerDeleter {
