@@ -163,6 +163,11 @@ int THistoryCard::OpenMinimumHeight() const
     return Scale(RowsTop) + std::min(Count(), 1) * Scale(RowHeight) + Scale(RowsBottomInset);
 }
 
+QSize THistoryCard::sizeHint() const
+{
+    return QSize(TThemedControl::sizeHint().width(), open_ ? OpenHeight() : CollapsedHeight());
+}
+
 void THistoryCard::SetLines(const std::vector<THistoryLine>& lines)
 {
     for (THistoryRow* row : rows_) {
@@ -237,6 +242,17 @@ void THistoryCard::SyncScrollColours()
     for (QWidget* widget : {static_cast<QWidget*>(scroll_), scroll_->viewport(), rowBox_}) {
         SyncWidgetColours(*widget, {{QPalette::Window, Palette.Surface}, {QPalette::Base, Palette.Surface}});
     }
+    // The scroll bar in the card's colours rather than the desktop's.
+    SyncWidgetColours(*scroll_->verticalScrollBar(), {{QPalette::Window, Palette.Surface},
+                                                      {QPalette::Base, Palette.Surface},
+                                                      {QPalette::Button, Palette.SurfaceAlt},
+                                                      {QPalette::Light, Palette.Border},
+                                                      {QPalette::Midlight, Palette.Border},
+                                                      {QPalette::Mid, Palette.Border},
+                                                      {QPalette::Dark, Palette.Border},
+                                                      {QPalette::Shadow, Palette.Border},
+                                                      {QPalette::ButtonText, Palette.TextMuted},
+                                                      {QPalette::WindowText, Palette.TextMuted}});
 }
 
 void THistoryCard::paintEvent(QPaintEvent* event)

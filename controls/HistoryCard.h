@@ -89,6 +89,9 @@ public:
     // The least height of an opened card: the header and one row.
     int OpenMinimumHeight() const;
 
+    // The header alone while collapsed, every row while open.
+    QSize sizeHint() const override;
+
     // Raised with the row's index when its copy button is clicked.
     std::function<void(int row)> OnCopy;
     // Raised after the card opened or collapsed.

@@ -43,10 +43,10 @@ constexpr int LeftEndWithChips = 458;
 constexpr int LeftEndWithoutChips = 422;
 // The one-time code row below the category (and its chips), laid out like the password row.
 constexpr int OtpCaptionGap = 14;  // from the end of the category block to the caption
-constexpr int OtpInputWidth = 328;
-constexpr int OtpButtonX = 368;
-constexpr int OtpButtonWidth = 120;
-constexpr int OtpRowEnd = 70;  // from the caption to the end of the left column
+constexpr int OtpInputWidth = 298;
+constexpr int OtpButtonX = 338;
+constexpr int OtpButtonWidth = 150;  // wide enough for "Read QR code…" beside its glyph
+constexpr int OtpRowEnd = 70;        // from the caption to the end of the left column
 constexpr int RightEnd = 440;
 constexpr int NotesGap = 14;  // between the columns and the notes caption
 

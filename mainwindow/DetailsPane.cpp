@@ -44,7 +44,6 @@ TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
     content_ = NewSurface(this, prBackground);
 
     QBoxLayout* column = NewBoxLayout(QBoxLayout::TopToBottom, content_);
-    column_ = column;
     column->setSpacing(Scale(CardSpacing));
 
     headerBar_ = NewSurface(content_, prBackground);
@@ -90,7 +89,8 @@ TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
     notesCard_->EnableNotes();
     column->addWidget(notesCard_, 1);
 
-    // Shown only for an entry with earlier passwords; opened, it shares the height with the notes.
+    // Shown only for an entry with earlier passwords; opened, it takes the height of its rows from
+    // the notes (and scrolls them when even that is not enough).
     historyCard_ = new THistoryCard(content_);
     historyCard_->OnOpenChanged = [this] { HistoryOpenChanged(); };
     historyCard_->hide();
@@ -99,7 +99,32 @@ TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
 
 void TDetailsPane::HistoryOpenChanged()
 {
-    column_->setStretchFactor(historyCard_, historyCard_->IsOpen() ? 1 : 0);
+    FitNotesBesideHistory();
+    historyCard_->updateGeometry();
+}
+
+void TDetailsPane::FitNotesBesideHistory()
+{
+    if (!historyCard_->IsOpen()) {
+        notesCard_->setMinimumHeight(0);
+        notesCard_->show();
+        return;
+    }
+    // An opened history takes the height of its rows from the notes. The notes keep a card's
+    // height while that leaves the history at least one row; otherwise they step aside until
+    // the history is folded again (a half-drawn notes box would show nothing useful).
+    const int spacing = Scale(CardSpacing);
+    int used = Scale(HeaderHeight) + spacing;
+    for (const QWidget* card : {static_cast<QWidget*>(usernameCard_), static_cast<QWidget*>(passwordCard_),
+                                static_cast<QWidget*>(otpCard_), static_cast<QWidget*>(websiteCard_)}) {
+        if (!card->isHidden()) {
+            used += Scale(CardHeight) + spacing;
+        }
+    }
+    const int left = content_->height() - used - historyCard_->OpenMinimumHeight() - spacing;
+    const bool roomForNotes = left >= Scale(CardHeight);
+    notesCard_->setMinimumHeight(roomForNotes ? Scale(CardHeight) : 0);
+    notesCard_->setVisible(roomForNotes);
 }
 
 TModernButton* TDetailsPane::CopyUsernameButton() const
@@ -203,6 +228,7 @@ void TDetailsPane::resizeEvent(QResizeEvent* event)
     emptyState_->setGeometry(area);
     content_->setGeometry(
         area.adjusted(Scale(SpacingLeft), Scale(SpacingTop), -Scale(SpacingRight), -Scale(SpacingBottom)));
+    FitNotesBesideHistory();
 }
 
 bool TDetailsPane::eventFilter(QObject* watched, QEvent* event)

@@ -9,7 +9,6 @@
 
 class TEmptyState;
 class TEntryHeader;
-class QBoxLayout;
 class TFieldCard;
 class THistoryCard;
 class TModernButton;
@@ -56,6 +55,7 @@ private:
     void PlaceHeader();
     void SetMasked();
     void HistoryOpenChanged();
+    void FitNotesBesideHistory();
 
     TEmptyState* emptyState_ = nullptr;
     TSurface* content_ = nullptr;
@@ -69,6 +69,5 @@ private:
     TFieldCard* notesCard_ = nullptr;
     TOtpCard* otpCard_ = nullptr;
     THistoryCard* historyCard_ = nullptr;
-    QBoxLayout* column_ = nullptr;
     TModernButton* showHideButton_ = nullptr;
 };

@@ -72,7 +72,7 @@ TEST_F(EntryDialog, LaysOutBothColumnsAndTheNotesAtTheirCoordinates)
             {"website", {266, 166, 222, 40}, glGlobe, "https://"},
             {"password", {28, 240, 328, 40}, glKey, "Password, PIN or API key"},
             {"category", {28, 374, 460, 40}, glFolder, "e.g. Email, Banking, Work"},
-            {"otp", {28, 494, 328, 40}, glShield, "otpauth:// link or secret key"},
+            {"otp", {28, 494, 298, 40}, glShield, "otpauth:// link or secret key"},
         };
         for (const auto& expected : inputs) {
             TInputFrame* input = Input(shown, expected.Name);
@@ -94,7 +94,7 @@ TEST_F(EntryDialog, LaysOutBothColumnsAndTheNotesAtTheirCoordinates)
         EXPECT_EQ(generate->Glyph(), glRefresh);
         EXPECT_EQ(generate->Caption(), QStringLiteral("Generate"));
         auto* readQr = Child<TModernButton>(shown, "readQr");
-        EXPECT_EQ(readQr->geometry(), QRect(368, 494, 120, 40));
+        EXPECT_EQ(readQr->geometry(), QRect(338, 494, 150, 40));
         EXPECT_EQ(readQr->Caption(), QString::fromUtf8("Read QR code\u2026"));
         EXPECT_EQ(Child<TStrengthBar>(shown, "strength")->geometry(), QRect(30, 286, 458, 20));
         EXPECT_EQ(Child<TTextLabel>(shown, "lengthLabel")->Caption(), QStringLiteral("Length 20"));

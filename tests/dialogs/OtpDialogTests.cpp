@@ -85,7 +85,7 @@ TEST_F(EntryDialogOtp, SavesALinkOrABareSecretAsALinkAndNothingAsNoCode)
     } cases[] = {
         {RfcLink, RfcLink},
         {"  gezd gnbv gy3t qojq  ", "otpauth://totp/My%20Bank?secret=GEZDGNBVGY3TQOJQ"},
-        {"JBSWY3DPEHPK3PXP====", "otpauth://totp/My%20Bank?secret=JBSWY3DPEHPK3PXP"},
+        {"jbswy3dpehpk3pxpja======", "otpauth://totp/My%20Bank?secret=JBSWY3DPEHPK3PXPJA"},
         {"   ", ""},
     };
     for (const auto& c : cases) {

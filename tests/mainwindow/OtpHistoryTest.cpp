@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <string>
@@ -133,7 +134,7 @@ TEST_F(OtpHistoryTest, TheCodeShownAtAFixedClockIsTheRfc6238Value)
         form->ShowDetails();
         const QString grouped = QString::fromStdString(v.Code.substr(0, 4) + " " + v.Code.substr(4));
         EXPECT_EQ(Shown(Otp().Value()), grouped);
-        EXPECT_TRUE(Otp().CurrentCode() == v.Code);
+        EXPECT_TRUE(Otp().CurrentCode() == v.Code.c_str());
         EXPECT_TRUE(Otp().isVisible());
     }
 }

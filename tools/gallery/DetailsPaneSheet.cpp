@@ -72,7 +72,7 @@ QImage RenderDetailsPane(const TGalleryContext& context)
     Paste(sheet, Margin + 2 * (PaneWidth + Gap), QStringLiteral("Last seconds: next code; history open, one shown"),
           SampleEntry(true), 1111111107400, [](TDetailsPane& pane) {
               pane.HistoryCard()->SetOpen(true);
-              pane.HistoryCard()->Rows()[1]->ToggleReveal();
+              pane.HistoryCard()->Rows()[0]->ToggleReveal();
           });
     return sheet;
 }
