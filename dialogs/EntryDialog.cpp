@@ -377,6 +377,9 @@ private:
         notes_->setGeometry(Scale(LeftX), Scale(y + 22), Scale(784), Scale(76));
 
         errorLine_ = AddText(QString(), LeftX, y + 104, 524, 30, 9, false, prDanger, false);
+        // A message about the one-time code can take two lines; one line stays centred.
+        errorLine_->WordWrap = true;
+        errorLine_->AlignV = avCenter;
         errorLine_->setObjectName(QStringLiteral("error"));
 
         SetClientHeight(y + 174);
