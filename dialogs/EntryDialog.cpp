@@ -2,10 +2,18 @@
 // across the bottom.
 #include "dialogs/EntryDlg.h"
 
+#include "platform/FileChoice.h"
+#include "platform/QrCode.h"
+#include "store/OtpUri.h"
+#include "store/TextRules.h"
 #include "theme/SecretText.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -33,6 +41,12 @@ constexpr int ChipGap = 8;
 constexpr int ChipFontSize = 9;
 constexpr int LeftEndWithChips = 458;
 constexpr int LeftEndWithoutChips = 422;
+// The one-time code row below the category (and its chips), laid out like the password row.
+constexpr int OtpCaptionGap = 14;  // from the end of the category block to the caption
+constexpr int OtpInputWidth = 298;
+constexpr int OtpButtonX = 338;
+constexpr int OtpButtonWidth = 150;  // wide enough for "Read QR code…" beside its glyph
+constexpr int OtpRowEnd = 70;        // from the caption to the end of the left column
 constexpr int RightEnd = 440;
 constexpr int NotesGap = 14;  // between the columns and the notes caption
 
@@ -79,6 +93,7 @@ public:
         website_->SetSecretText(entry.Url);
         category_->SetSecretText(entry.Category);
         notes_->SetSecretText(entry.Notes);
+        otp_->SetSecretText(entry.Otp);
         iconPicker_->SetIconId(FromUtf8(entry.Icon));
         colorPicker_->SetColorHex(FromUtf8(entry.Color));
         strength_->SetScore(PasswordScore(entry.Password));
@@ -95,6 +110,7 @@ public:
         entry.Notes = notes_->SecretText();
         entry.Icon = ToSecret(iconPicker_->IconId());
         entry.Color = ToSecret(colorPicker_->ColorHex());
+        entry.Otp = otpLink_;
         entry.Modified = LocalDayCount(QDateTime::currentDateTime());
     }
 
@@ -113,7 +129,69 @@ public:
         password_->Clear();
         username_->Clear();
         notes_->Clear();
+        otp_->Clear();
+        WipeString(otpLink_);
     }
+
+    // Reads an otpauth:// link from the QR code in the picture into the one-time code input, or
+    // says in the error line why it cannot. The picture itself is not kept.
+    void ReadQrCode(const QImage& picture)
+    {
+        std::optional<QString> text = DecodeQrText(picture);
+        if (!text) {
+            errorLine_->SetCaption(NoQrCodeMessage());
+            return;
+        }
+        TSecretString decoded = ToSecret(*text);
+        WipeQString(*text);
+        if (!LooksLikeOtpLink(decoded)) {
+            WipeString(decoded);
+            errorLine_->SetCaption(QStringLiteral("The QR code holds no otpauth:// link."));
+            return;
+        }
+        try {
+            TSecretString link = NormaliseOtpInput(decoded, TrimControl(title_->SecretText()));
+            WipeString(decoded);
+            otp_->SetSecretText(link);
+            WipeString(link);
+            errorLine_->SetCaption(QString());
+        } catch (const EOtpError& error) {
+            WipeString(decoded);
+            errorLine_->SetCaption(QString::fromUtf8(error.what()));
+        }
+    }
+
+    // Reads the QR code of an image file the user picks.
+    void ReadQrFromFile()
+    {
+        TFileRequest request;
+        request.Title = QStringLiteral("Read QR code");
+        request.Filter = QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp);;All files (*)");
+        request.MustExist = true;
+        const std::optional<QString> file = ChooseFile(this, request);
+        if (!file) {
+            return;
+        }
+        const QImage picture(*file);
+        if (picture.isNull()) {
+            errorLine_->SetCaption(QStringLiteral("The file could not be read as an image."));
+            return;
+        }
+        ReadQrCode(picture);
+    }
+
+    // Reads the QR code of the image on the clipboard (a screenshot of the set-up page).
+    void ReadQrFromClipboard()
+    {
+        const QImage picture = QGuiApplication::clipboard()->image();
+        if (picture.isNull()) {
+            errorLine_->SetCaption(QStringLiteral("The clipboard holds no image."));
+            return;
+        }
+        ReadQrCode(picture);
+    }
+
+    static QString NoQrCodeMessage() { return QStringLiteral("No QR code was found in the image."); }
 
 private:
     void AddSection(const QString& caption, int x, int y, int width)
@@ -186,11 +264,68 @@ private:
         category_ = AddInput("category", LeftX, 374, LeftWidth, glFolder, QStringLiteral("e.g. Email, Banking, Work"));
         QObject::connect(category_->Edit(), &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
 
-        if (categories.empty()) {
-            return LeftEndWithoutChips;
+        int end = LeftEndWithoutChips;
+        if (!categories.empty()) {
+            AddChips(categories);
+            end = LeftEndWithChips;
         }
-        AddChips(categories);
-        return LeftEndWithChips;
+        return BuildOtpRow(end + OtpCaptionGap);
+    }
+
+    // The one-time code input, masked like the password, and "Read QR code…" beside it. Returns
+    // where the left column ends.
+    int BuildOtpRow(int y)
+    {
+        AddSection(QStringLiteral("ONE-TIME CODE"), LeftX, y, LeftWidth);
+        otp_ = AddInput("otp", LeftX, y + 22, OtpInputWidth, glShield, QStringLiteral("otpauth:// link or secret key"),
+                        true);
+        otp_->setAccessibleName(QStringLiteral("One-time code"));
+        QObject::connect(otp_->Edit(), &QLineEdit::textChanged, this, [this] { errorLine_->SetCaption(QString()); });
+
+        auto* read = new TModernButton(this);
+        read->setObjectName(QStringLiteral("readQr"));
+        read->SetKind(bkSecondary);
+        read->SetGlyph(glGrid);
+        read->SetCaption(QString::fromUtf8("Read QR code\u2026"));
+        read->setGeometry(Scale(OtpButtonX), Scale(y + 22), Scale(OtpButtonWidth), Scale(InputHeight));
+
+        qrMenu_ = new QMenu(this);
+        qrMenu_->setObjectName(QStringLiteral("qrMenu"));
+        qrMenu_->addAction(QString::fromUtf8("From an image file\u2026"), this, [this] { ReadQrFromFile(); });
+        qrMenu_->addAction(QStringLiteral("From the clipboard"), this, [this] { ReadQrFromClipboard(); });
+        ThemeMenu(*qrMenu_);
+        read->OnClick = [this, read] {
+            ThemeMenu(*qrMenu_);
+            qrMenu_->popup(read->mapToGlobal(QPoint(0, read->height())));
+        };
+        return y + OtpRowEnd;
+    }
+
+    // The menu in the palette's colours, like the main window's menus.
+    static void ThemeMenu(QMenu& menu)
+    {
+        QPalette colours = menu.palette();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            colours.setColor(role, ToQColor(Palette.Surface));
+        }
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            colours.setColor(role, ToQColor(Palette.Text));
+        }
+        colours.setColor(QPalette::Highlight, ToQColor(Palette.AccentSoft));
+        colours.setColor(QPalette::HighlightedText, ToQColor(Palette.Text));
+        for (const QPalette::ColorRole role : {QPalette::Mid, QPalette::Dark, QPalette::Light}) {
+            colours.setColor(role, ToQColor(Palette.Border));
+        }
+        menu.setPalette(colours);
+    }
+
+    // Whether a decoded text is an otpauth:// link (a QR code of a web address or of a bare
+    // secret is not taken for a one-time code).
+    static bool LooksLikeOtpLink(std::string_view text)
+    {
+        constexpr std::string_view Scheme = "otpauth://";
+        const std::string_view trimmed = TrimControlAndSpace(text);
+        return trimmed.size() >= Scheme.size() && SameAsciiNoCase(trimmed.substr(0, Scheme.size()), Scheme);
     }
 
     // One chip per category name, in list order, as long as they fit into the column.
@@ -244,6 +379,9 @@ private:
         notes_->setGeometry(ScaleRect(LeftX, y + 22, 784, 76));
 
         errorLine_ = AddText(QString(), LeftX, y + 104, 524, 30, 9, false, prDanger, false);
+        // A message about the one-time code can take two lines; one line stays centred.
+        errorLine_->WordWrap = true;
+        errorLine_->AlignV = avCenter;
         errorLine_->setObjectName(QStringLiteral("error"));
 
         SetClientHeight(y + 174);
@@ -293,6 +431,14 @@ private:
             title_->FocusEditor();
             return;
         }
+        // The code input takes an otpauth:// link or a bare Base32 secret, kept as a link.
+        try {
+            otpLink_ = NormaliseOtpInput(otp_->SecretText(), TrimControl(title_->SecretText()));
+        } catch (const EOtpError& error) {
+            errorLine_->SetCaption(QString::fromUtf8(error.what()));
+            otp_->FocusEditor();
+            return;
+        }
         Accept();
     }
 
@@ -302,6 +448,9 @@ private:
     TInputFrame* website_ = nullptr;
     TInputFrame* category_ = nullptr;
     TInputFrame* notes_ = nullptr;
+    TInputFrame* otp_ = nullptr;
+    QMenu* qrMenu_ = nullptr;
+    TSecretString otpLink_;  // the checked one-time code link, set by a successful save click
     TSlider* slider_ = nullptr;
     TTextLabel* lengthLabel_ = nullptr;
     TToggleSwitch* symbols_ = nullptr;
@@ -343,7 +492,11 @@ bool ShowEntryDialog(QWidget* owner, TVaultEntry& entry, const std::vector<TSecr
     }
     const bool saved = dialog.exec() == mrOk;
     if (saved) {
+        // A changed password keeps the previous one in the history, dated by this save.
+        TSecretString previous = entry.Password;
         dialog.SaveInto(entry);
+        RecordPasswordChange(entry, previous, entry.Modified);
+        WipeString(previous);
     }
     return saved;
 }

@@ -11,10 +11,12 @@ class QDateTime;
 
 // Shows the entry and, when the user saves, overwrites it: title, username, website and
 // category without leading and trailing blanks, password and notes exactly as typed, icon id and
-// colour as chosen (empty for the letter and the automatic colour), Modified = now. Returns true
-// exactly when the user saved; otherwise the entry is untouched. categories are the existing
-// category names in the order their chips are offered. isNew gives the caption "New entry" and a
-// freshly generated password.
+// colour as chosen (empty for the letter and the automatic colour), the one-time code as a link
+// (NormaliseOtpInput of what was typed, pasted or read from a QR code; an invalid one keeps the
+// dialog open with its message), Modified = now; a changed password goes to the front of the
+// history, dated Modified (RecordPasswordChange). Returns true exactly when the user saved;
+// otherwise the entry is untouched. categories are the existing category names in the order their
+// chips are offered. isNew gives the caption "New entry" and a freshly generated password.
 bool ShowEntryDialog(QWidget* owner, TVaultEntry& entry, const std::vector<TSecretString>& categories, bool isNew);
 
 // The moment as days since 1899-12-30 in local time, the time of day as the fraction (the form

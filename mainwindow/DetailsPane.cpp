@@ -3,7 +3,9 @@
 #include "controls/EmptyState.h"
 #include "controls/EntryHeader.h"
 #include "controls/FieldCard.h"
+#include "controls/HistoryCard.h"
 #include "controls/ModernButton.h"
+#include "controls/OtpCard.h"
 #include "mainwindow/Browsing.h"
 #include "mainwindow/ViewParts.h"
 #include "store/VaultStore.h"
@@ -73,6 +75,13 @@ TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
     passwordCard_->AddAction(glCopy, "Copy password", {});
     showHideButton_ = passwordCard_->AddAction(glEye, "Show / hide", [this] { ToggleReveal(); });
 
+    // Shown only for an entry with a one-time code, right below the password it goes with.
+    otpCard_ = new TOtpCard(content_);
+    otpCard_->setFixedHeight(Scale(CardHeight));
+    otpCard_->AddAction(glCopy, "Copy one-time code", {});
+    otpCard_->hide();
+    column->addWidget(otpCard_);
+
     websiteCard_ = newCard("WEBSITE", glGlobe);
     websiteCard_->AddAction(glCopy, "Copy URL", {});
     websiteCard_->AddAction(glExternal, "Open in browser", {});
@@ -82,6 +91,43 @@ TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
     notesCard_->Glyph = glNote;
     notesCard_->EnableNotes();
     column->addWidget(notesCard_, 1);
+
+    // Shown only for an entry with earlier passwords; opened, it takes the height of its rows from
+    // the notes (and scrolls them when even that is not enough).
+    historyCard_ = new THistoryCard(content_);
+    historyCard_->OnOpenChanged = [this] { HistoryOpenChanged(); };
+    historyCard_->hide();
+    column->addWidget(historyCard_);
+}
+
+void TDetailsPane::HistoryOpenChanged()
+{
+    FitNotesBesideHistory();
+    historyCard_->updateGeometry();
+}
+
+void TDetailsPane::FitNotesBesideHistory()
+{
+    if (!historyCard_->IsOpen()) {
+        notesCard_->setMinimumHeight(0);
+        notesCard_->show();
+        return;
+    }
+    // An opened history takes the height of its rows from the notes. The notes keep a card's
+    // height while that leaves the history at least one row; otherwise they step aside until
+    // the history is folded again (a half-drawn notes box would show nothing useful).
+    const int spacing = Scale(CardSpacing);
+    int used = Scale(HeaderHeight) + spacing;
+    for (const QWidget* card : {static_cast<QWidget*>(usernameCard_), static_cast<QWidget*>(passwordCard_),
+                                static_cast<QWidget*>(otpCard_), static_cast<QWidget*>(websiteCard_)}) {
+        if (!card->isHidden()) {
+            used += Scale(CardHeight) + spacing;
+        }
+    }
+    const int left = content_->height() - used - historyCard_->OpenMinimumHeight() - spacing;
+    const bool roomForNotes = left >= Scale(CardHeight);
+    notesCard_->setMinimumHeight(roomForNotes ? Scale(CardHeight) : 0);
+    notesCard_->setVisible(roomForNotes);
 }
 
 TModernButton* TDetailsPane::CopyUsernameButton() const
@@ -102,6 +148,11 @@ TModernButton* TDetailsPane::CopyWebsiteButton() const
 TModernButton* TDetailsPane::OpenWebsiteButton() const
 {
     return websiteCard_->Actions().back();
+}
+
+TModernButton* TDetailsPane::CopyOtpButton() const
+{
+    return otpCard_->Actions().front();
 }
 
 void TDetailsPane::ShowEntry(const TVaultEntry* entry, bool vaultEmpty)
@@ -134,6 +185,17 @@ void TDetailsPane::ShowEntry(const TVaultEntry* entry, bool vaultEmpty)
     passwordCard_->update();
     websiteCard_->SetValue(entry->Url);
     notesCard_->SetValue(entry->Notes);
+
+    otpCard_->SetLink(entry->Otp);
+    otpCard_->setVisible(!entry->Otp.empty());
+
+    std::vector<THistoryLine> lines;
+    lines.reserve(entry->History.size());
+    for (const TPasswordHistoryItem& item : entry->History) {
+        lines.emplace_back(FormatDayCount(item.Until, true), item.Password);
+    }
+    historyCard_->SetLines(lines);
+    historyCard_->setVisible(historyCard_->Count() > 0);
 }
 
 void TDetailsPane::ToggleReveal()
@@ -149,6 +211,10 @@ void TDetailsPane::Clear()
     for (TFieldCard* card : {usernameCard_, passwordCard_, websiteCard_, notesCard_}) {
         card->SetValue("");
     }
+    otpCard_->Clear();
+    otpCard_->hide();
+    historyCard_->Clear();
+    historyCard_->hide();
     SetMasked();
 }
 
@@ -165,6 +231,7 @@ void TDetailsPane::resizeEvent(QResizeEvent* event)
     emptyState_->setGeometry(area);
     content_->setGeometry(
         area.adjusted(Scale(SpacingLeft), Scale(SpacingTop), -Scale(SpacingRight), -Scale(SpacingBottom)));
+    FitNotesBesideHistory();
 }
 
 bool TDetailsPane::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,8 @@
 // TDetailsPane: the right-hand pane of the vault view. It shows the selected entry (a header with
-// the Edit and Delete buttons, then cards for the username, password, website and notes) or,
-// with nothing selected, an empty state. The cards hold copies of the entry's fields only while
-// it is shown.
+// the Edit and Delete buttons, then cards for the username, password, one-time code (only for an
+// entry with one), website and notes, and below the notes the password history (only for an entry
+// with earlier passwords)) or, with nothing selected, an empty state. The cards hold copies of the
+// entry's fields only while it is shown.
 #pragma once
 
 #include "controls/Surface.h"
@@ -9,7 +10,9 @@
 class TEmptyState;
 class TEntryHeader;
 class TFieldCard;
+class THistoryCard;
 class TModernButton;
+class TOtpCard;
 class TVaultEntry;
 
 class TDetailsPane : public TSurface {
@@ -34,12 +37,15 @@ public:
     TFieldCard* PasswordCard() const { return passwordCard_; }
     TFieldCard* WebsiteCard() const { return websiteCard_; }
     TFieldCard* NotesCard() const { return notesCard_; }
+    TOtpCard* OtpCard() const { return otpCard_; }
+    THistoryCard* HistoryCard() const { return historyCard_; }
     TModernButton* ShowHideButton() const { return showHideButton_; }
     // The buttons at the right of the cards: copy username, copy password, copy URL, open.
     TModernButton* CopyUsernameButton() const;
     TModernButton* CopyPasswordButton() const;
     TModernButton* CopyWebsiteButton() const;
     TModernButton* OpenWebsiteButton() const;
+    TModernButton* CopyOtpButton() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -48,6 +54,8 @@ protected:
 private:
     void PlaceHeader();
     void SetMasked();
+    void HistoryOpenChanged();
+    void FitNotesBesideHistory();
 
     TEmptyState* emptyState_ = nullptr;
     TSurface* content_ = nullptr;
@@ -59,5 +67,7 @@ private:
     TFieldCard* passwordCard_ = nullptr;
     TFieldCard* websiteCard_ = nullptr;
     TFieldCard* notesCard_ = nullptr;
+    TOtpCard* otpCard_ = nullptr;
+    THistoryCard* historyCard_ = nullptr;
     TModernButton* showHideButton_ = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "mainwindow/EntryCommands.h"
 
 #include "controls/EntryList.h"
+#include "controls/HistoryCard.h"
 #include "controls/InputFrame.h"
 #include "controls/ModernButton.h"
 #include "controls/NavList.h"
+#include "controls/OtpCard.h"
 #include "controls/ToastBar.h"
 #include "dialogs/EntryDlg.h"
 #include "dialogs/ThemedDialogs.h"
@@ -43,6 +45,8 @@ TEntryCommands::TEntryCommands(const TCommandContext& context, TClipboardGuard& 
     view.Details()->CopyPasswordButton()->OnClick = [this] { CopyPassword(); };
     view.Details()->CopyWebsiteButton()->OnClick = [this] { CopyWebsite(); };
     view.Details()->OpenWebsiteButton()->OnClick = [this] { OpenInBrowser(); };
+    view.Details()->CopyOtpButton()->OnClick = [this] { CopyOneTimeCode(); };
+    view.Details()->HistoryCard()->OnCopy = [this](int row) { CopyHistoryPassword(row); };
 }
 
 void TEntryCommands::AfterChange(bool saved, const QString& message, int kind)
@@ -148,6 +152,25 @@ void TEntryCommands::CopyWebsite()
     if (const TVaultEntry* entry = context_.View.SelectedEntry()) {
         clipboard_.Copy(entry->Url, "Website");
     }
+}
+
+void TEntryCommands::CopyOneTimeCode()
+{
+    if (context_.View.SelectedEntry() == nullptr) {
+        return;
+    }
+    TSecretString code = context_.View.Details()->OtpCard()->CurrentCode();
+    clipboard_.Copy(code, "One-time code");
+    WipeString(code);
+}
+
+void TEntryCommands::CopyHistoryPassword(int row)
+{
+    const TVaultEntry* entry = context_.View.SelectedEntry();
+    if (entry == nullptr || row < 0 || std::size_t(row) >= entry->History.size()) {
+        return;
+    }
+    clipboard_.Copy(entry->History[std::size_t(row)].Password, "Password");
 }
 
 void TEntryCommands::OpenInBrowser()

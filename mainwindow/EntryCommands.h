@@ -13,7 +13,7 @@ class TEntryCommands {
 public:
     TEntryCommands(const TCommandContext& context, TClipboardGuard& clipboard);
 
-    // Each does nothing while no vault is open (or no entry is selected, for the last six).
+    // Each does nothing while no vault is open (or no entry is selected, for the last eight).
     void NewEntry();
     void EditEntry();
     void DeleteEntry();
@@ -21,6 +21,10 @@ public:
     void CopyPassword();
     void CopyWebsite();
     void OpenInBrowser();
+    // The code the details pane shows now.
+    void CopyOneTimeCode();
+    // An earlier password, by its row in the history (0: the newest).
+    void CopyHistoryPassword(int row);
 
 private:
     // Refreshes the views after a change and reports it, or that saving failed.

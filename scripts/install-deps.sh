@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev bash-completion
     libssl-dev
+    libzbar-dev      # reading QR codes
+    libqrencode-dev  # writing QR codes, in the tests only
     clang libclang-rt-dev
     xvfb xdotool imagemagick fonts-dejavu-core
     clang-format desktop-file-utils appstream

@@ -57,7 +57,7 @@ bool TVault::ContainsSame(const TVaultEntry& entry) const
 std::int32_t TVault::IndexOfSame(const TVaultEntry& entry) const
 {
     for (std::int32_t i = 0; i < Count(); ++i) {
-        const TVaultEntry& own = *Entries_[static_cast<std::size_t>(i)];
+        const TVaultEntry& own = *entries_[static_cast<std::size_t>(i)];
         if (SameAsciiNoCase(own.Title, entry.Title) && own.Username == entry.Username && own.Url == entry.Url &&
             ConstantTimeEqual(AsBytes(own.Password), AsBytes(entry.Password))) {
             return i;
@@ -70,7 +70,7 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
 {
     added = 0;
     skipped = 0;
-    if (!IsOpen_) {
+    if (!isOpen_) {
         throw EVaultError("No vault is open.");
     }
     if (&source == this) {
@@ -95,21 +95,21 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
     TDuplicateIndex present;
     std::vector<std::unique_ptr<TVaultEntry>> copies;
     std::vector<TUpdate> updates;
-    copies.reserve(source.Entries_.size());
+    copies.reserve(source.entries_.size());
     std::int32_t duplicates = 0;
     if (!replaceAll) {
-        present.Reserve(Entries_.size() + source.Entries_.size());
+        present.Reserve(entries_.size() + source.entries_.size());
         for (std::int32_t i = 0; i < ownCount; ++i) {
-            present.Insert(*Entries_[std::size_t(i)], i);
+            present.Insert(*entries_[std::size_t(i)], i);
         }
     }
-    for (const auto& sourceEntry : source.Entries_) {
+    for (const auto& sourceEntry : source.entries_) {
         if (!replaceAll) {
             std::int32_t position = -1;
             if (present.Find(*sourceEntry, position)) {
                 ++duplicates;
                 TVaultEntry& same =
-                    position < ownCount ? *Entries_[std::size_t(position)] : *copies[std::size_t(position - ownCount)];
+                    position < ownCount ? *entries_[std::size_t(position)] : *copies[std::size_t(position - ownCount)];
                 if (position >= ownCount) {
                     MergeHistory(same.History, sourceEntry->History);  // a copy of ours: no roll-back needed
                     if (same.Otp.empty()) {
@@ -126,7 +126,7 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
         }
         copies.push_back(std::make_unique<TVaultEntry>(*sourceEntry));
     }
-    Entries_.reserve((replaceAll ? 0 : Entries_.size()) + copies.size());
+    entries_.reserve((replaceAll ? 0 : entries_.size()) + copies.size());
 
     for (TUpdate& update : updates) {
         update.Target->History.swap(update.History);
@@ -136,7 +136,7 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
         ClearEntries();
     }
     for (auto& copy : copies) {
-        Entries_.push_back(std::move(copy));  // capacity reserved: cannot throw
+        entries_.push_back(std::move(copy));  // capacity reserved: cannot throw
     }
     added = std::int32_t(copies.size());
     skipped = duplicates;

@@ -72,16 +72,16 @@ bool IsReadOnly(const std::string& path, const struct stat& info)
 
 void TVault::ReportWriteStep(TWriteStep step) const
 {
-    if (WriteStepHook_) {
-        WriteStepHook_(step);
+    if (writeStepHook_) {
+        writeStepHook_(step);
     }
 }
 
 TSaveOutcome TVault::FlushFolder(const std::string& folder) const
 {
     try {
-        if (FolderSync_) {
-            FolderSync_(folder);
+        if (folderSync_) {
+            folderSync_(folder);
         } else {
             SyncFolder(folder);
         }
@@ -95,14 +95,14 @@ TSaveOutcome TVault::FlushFolder(const std::string& folder) const
 bool TVault::FileIsReadOnly() const
 {
     struct stat info {};
-    return !SavePath_.empty() && ::stat(SavePath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           IsReadOnly(SavePath_, info);
+    return !savePath_.empty() && ::stat(savePath_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           IsReadOnly(savePath_, info);
 }
 
 TSaveOutcome TVault::Save()
 {
-    RequireOpen(IsOpen_);
-    const std::string& vaultFile = SavePath_;
+    RequireOpen(isOpen_);
+    const std::string& vaultFile = savePath_;
     const std::string tempFile = vaultFile + ".tmp";
     const std::string backupFile = vaultFile + ".bak";
     const std::string folder = FolderOf(vaultFile);
@@ -143,12 +143,12 @@ TSaveOutcome TVault::Save()
 
 TSaveOutcome TVault::WriteVerifiedCopy(const std::string& target, const char* unverifiedMessage)
 {
-    RequireOpen(IsOpen_);
+    RequireOpen(isOpen_);
     const std::string tempFile = target + ".tmp";
-    if (SameFile(target, SavePath_) || SameFile(target, FileName_)) {
+    if (SameFile(target, savePath_) || SameFile(target, fileName_)) {
         throw EVaultError("Choose a different file than the vault that is open.");
     }
-    if (SameFile(tempFile, SavePath_)) {
+    if (SameFile(tempFile, savePath_)) {
         throw EVaultError("Choose a different name: the copy is first written to " + tempFile +
                           ", which is the vault that is open.");
     }
@@ -196,15 +196,15 @@ TSaveOutcome TVault::SaveCopyTo(const std::string& path)
 
 bool TVault::CheckPassword(std::string_view password) const
 {
-    if (!IsOpen_) {
+    if (!isOpen_) {
         return false;
     }
     TBytes encKey;
     TBytes macKey;
-    Derive(password, Salt_, Iterations_, encKey, macKey);
-    bool result = ConstantTimeEqual(macKey, MacKey_);
+    Derive(password, salt_, iterations_, encKey, macKey);
+    bool result = ConstantTimeEqual(macKey, macKey_);
     if (result) {
-        result = ConstantTimeEqual(encKey, EncKey_);
+        result = ConstantTimeEqual(encKey, encKey_);
     }
     WipeBytes(encKey);
     WipeBytes(macKey);
@@ -213,24 +213,24 @@ bool TVault::CheckPassword(std::string_view password) const
 
 TSaveOutcome TVault::ChangePassword(std::string_view newPassword)
 {
-    RequireOpen(IsOpen_);
+    RequireOpen(isOpen_);
     // The new salt and keys are made before the old ones are replaced, so that a failing random
     // source leaves the vault with its old, complete set instead of an open vault without keys.
     TBytes salt = RandomBytes(static_cast<std::int32_t>(SaltLength));
     TBytes encKey;
     TBytes macKey;
-    Derive(newPassword, salt, NewKeyIterations_, encKey, macKey);
+    Derive(newPassword, salt, newKeyIterations_, encKey, macKey);
 
-    WipeBytes(EncKey_);
-    WipeBytes(MacKey_);
-    WipeBytes(Salt_);
-    Salt_ = std::move(salt);
-    Iterations_ = NewKeyIterations_;
-    EncKey_ = std::move(encKey);
-    MacKey_ = std::move(macKey);
+    WipeBytes(encKey_);
+    WipeBytes(macKey_);
+    WipeBytes(salt_);
+    salt_ = std::move(salt);
+    iterations_ = newKeyIterations_;
+    encKey_ = std::move(encKey);
+    macKey_ = std::move(macKey);
     TSaveOutcome outcome = Save();
     ReplacePreviousVersion();
-    if (FlushFolder(FolderOf(SavePath_)) == TSaveOutcome::soUnconfirmed) {
+    if (FlushFolder(FolderOf(savePath_)) == TSaveOutcome::soUnconfirmed) {
         outcome = TSaveOutcome::soUnconfirmed;
     }
     return outcome;
@@ -240,10 +240,10 @@ void TVault::ReplacePreviousVersion()
 {
     // F.bak still holds the vault under the old password. It becomes a second name for the new F
     // (a link made under a temporary name, then one rename over F.bak); failing that, it goes.
-    const std::string backupFile = SavePath_ + ".bak";
+    const std::string backupFile = savePath_ + ".bak";
     const std::string tempFile = backupFile + ".tmp";
     ::unlink(tempFile.c_str());
-    if (LinkOrCopyFile(SavePath_, tempFile) && std::rename(tempFile.c_str(), backupFile.c_str()) == 0) {
+    if (LinkOrCopyFile(savePath_, tempFile) && std::rename(tempFile.c_str(), backupFile.c_str()) == 0) {
         return;
     }
     ::unlink(tempFile.c_str());

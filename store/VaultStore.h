@@ -250,16 +250,16 @@ public:
     bool ContainsSame(const TVaultEntry& entry) const;
 
     // The name the vault was created or opened under, as given.
-    const std::string& FileName() const noexcept { return FileName_; }
+    const std::string& FileName() const noexcept { return fileName_; }
     // The file saving replaces: FileName with symbolic links resolved at open, made absolute.
-    const std::string& SavePath() const noexcept { return SavePath_; }
+    const std::string& SavePath() const noexcept { return savePath_; }
     // True when the vault's file exists and may not be written, so that Save would refuse.
     bool FileIsReadOnly() const;
-    const TBytes& Salt() const noexcept { return Salt_; }
-    const TBytes& EncKey() const noexcept { return EncKey_; }
-    const TBytes& MacKey() const noexcept { return MacKey_; }
-    std::uint32_t Iterations() const noexcept { return Iterations_; }
-    bool IsOpen() const noexcept { return IsOpen_; }
+    const TBytes& Salt() const noexcept { return salt_; }
+    const TBytes& EncKey() const noexcept { return encKey_; }
+    const TBytes& MacKey() const noexcept { return macKey_; }
+    std::uint32_t Iterations() const noexcept { return iterations_; }
+    bool IsOpen() const noexcept { return isOpen_; }
 
     // Lower-level steps of Open and Save, for the benchmarks and fuzzers
     // -------------------------------------------------------------------
@@ -275,16 +275,16 @@ public:
     // -------------------------------------------
 
     // The iteration count CreateNew and ChangePassword use; DefaultIterations unless a test lowers it.
-    void SetNewKeyIterations(std::uint32_t iterations) noexcept { NewKeyIterations_ = iterations; }
+    void SetNewKeyIterations(std::uint32_t iterations) noexcept { newKeyIterations_ = iterations; }
     // Called after each completed step of Save and BackupTo; a hook that throws stops the write
     // right there, the way a crash would.
-    void SetWriteStepHook(std::function<void(TWriteStep)> hook) { WriteStepHook_ = std::move(hook); }
+    void SetWriteStepHook(std::function<void(TWriteStep)> hook) { writeStepHook_ = std::move(hook); }
     // Replaces DeriveKeys in CreateNew, Open, CheckPassword and ChangePassword, so that a fuzzer
     // can run the whole Open path thousands of times a second. Empty: DeriveKeys.
-    void SetKeyDerivation(TKeyDerivation derive) { KeyDerivation_ = std::move(derive); }
+    void SetKeyDerivation(TKeyDerivation derive) { keyDerivation_ = std::move(derive); }
     // Replaces the final flush of a folder's entries in Save, BackupTo, SaveCopyTo and
     // ChangePassword; a test passes one that raises EFileError. Empty: the real flush.
-    void SetFolderSync(std::function<void(const std::string& folder)> sync) { FolderSync_ = std::move(sync); }
+    void SetFolderSync(std::function<void(const std::string& folder)> sync) { folderSync_ = std::move(sync); }
 
 private:
     void ReportWriteStep(TWriteStep step) const;
@@ -296,17 +296,17 @@ private:
     TSaveOutcome WriteVerifiedCopy(const std::string& target, const char* unverifiedMessage);
     void ReplacePreviousVersion();
 
-    std::vector<std::unique_ptr<TVaultEntry>> Entries_;
-    std::string FileName_;
-    std::string SavePath_;
-    TBytes Salt_;
-    TBytes EncKey_;
-    TBytes MacKey_;
-    std::uint32_t Iterations_ = 0;
-    bool IsOpen_ = false;
+    std::vector<std::unique_ptr<TVaultEntry>> entries_;
+    std::string fileName_;
+    std::string savePath_;
+    TBytes salt_;
+    TBytes encKey_;
+    TBytes macKey_;
+    std::uint32_t iterations_ = 0;
+    bool isOpen_ = false;
 
-    std::uint32_t NewKeyIterations_ = DefaultIterations;
-    std::function<void(TWriteStep)> WriteStepHook_;
-    std::function<void(const std::string&)> FolderSync_;
-    TKeyDerivation KeyDerivation_;
+    std::uint32_t newKeyIterations_ = DefaultIterations;
+    std::function<void(TWriteStep)> writeStepHook_;
+    std::function<void(const std::string&)> folderSync_;
+    TKeyDerivation keyDerivation_;
 };

@@ -62,7 +62,7 @@ TEST_F(EntryDialog, LaysOutBothColumnsAndTheNotesAtTheirCoordinates)
 {
     OnNextDialog([](TThemedDialog& shown) {
         EXPECT_EQ(shown.windowTitle(), QStringLiteral("Edit entry"));
-        EXPECT_EQ(shown.size(), QSize(840, 646));
+        EXPECT_EQ(shown.size(), QSize(840, 730));
         const struct {
             const char* Name;
             QRect Geometry;
@@ -74,18 +74,20 @@ TEST_F(EntryDialog, LaysOutBothColumnsAndTheNotesAtTheirCoordinates)
             {"website", {266, 166, 222, 40}, glGlobe, "https://"},
             {"password", {28, 240, 328, 40}, glKey, "Password, PIN or API key"},
             {"category", {28, 374, 460, 40}, glFolder, "e.g. Email, Banking, Work"},
+            {"otp", {28, 494, 298, 40}, glShield, "otpauth:// link or secret key"},
         };
         for (const auto& expected : inputs) {
             TInputFrame* input = Input(shown, expected.Name);
             ASSERT_NE(input, nullptr);
             EXPECT_EQ(input->geometry(), expected.Geometry) << expected.Name;
             EXPECT_EQ(input->Glyph(), expected.Glyph) << expected.Name;
-            EXPECT_EQ(input->CanReveal(), std::string(expected.Name) == "password") << expected.Name;
+            const bool masked = std::string(expected.Name) == "password" || std::string(expected.Name) == "otp";
+            EXPECT_EQ(input->CanReveal(), masked) << expected.Name;
             EXPECT_EQ(input->Edit()->placeholderText(), QLatin1String(expected.Placeholder));
         }
         TInputFrame* notes = Input(shown, "notes");
         ASSERT_NE(notes, nullptr);
-        EXPECT_EQ(notes->geometry(), QRect(28, 494, 784, 76));
+        EXPECT_EQ(notes->geometry(), QRect(28, 578, 784, 76));
         EXPECT_NE(notes->Memo(), nullptr);
         EXPECT_EQ(notes->Glyph(), glNote);
 
@@ -93,6 +95,9 @@ TEST_F(EntryDialog, LaysOutBothColumnsAndTheNotesAtTheirCoordinates)
         EXPECT_EQ(generate->geometry(), QRect(368, 240, 120, 40));
         EXPECT_EQ(generate->Glyph(), glRefresh);
         EXPECT_EQ(generate->Caption(), QStringLiteral("Generate"));
+        auto* readQr = Child<TModernButton>(shown, "readQr");
+        EXPECT_EQ(readQr->geometry(), QRect(338, 494, 150, 40));
+        EXPECT_EQ(readQr->Caption(), QString::fromUtf8("Read QR code\u2026"));
         EXPECT_EQ(Child<TStrengthBar>(shown, "strength")->geometry(), QRect(30, 286, 458, 20));
         EXPECT_EQ(Child<TTextLabel>(shown, "lengthLabel")->Caption(), QStringLiteral("Length 20"));
         auto* slider = Child<TSlider>(shown, "length");
@@ -115,14 +120,14 @@ TEST_F(EntryDialog, LaysOutBothColumnsAndTheNotesAtTheirCoordinates)
             EXPECT_EQ(picker->mapTo(&shown, picker->CellRect(picker->CellCount() - 1).bottomLeft()).y(), grid.bottom())
                 << name;
         }
-        EXPECT_EQ(Child<TTextLabel>(shown, "error")->geometry(), QRect(28, 576, 524, 30));
+        EXPECT_EQ(Child<TTextLabel>(shown, "error")->geometry(), QRect(28, 660, 524, 30));
 
         TModernButton* save = shown.PrimaryButton();
         EXPECT_EQ(save->Caption(), QStringLiteral("Save"));
         EXPECT_EQ(save->Glyph(), glCheck);
         EXPECT_GE(save->width(), 110);
         EXPECT_EQ(save->geometry().right() + 1, 840 - 24);
-        EXPECT_EQ(save->y(), 646 - 24 - 40);
+        EXPECT_EQ(save->y(), 730 - 24 - 40);
         EXPECT_EQ(shown.CancelButton()->geometry().right() + 1, save->x() - 10);
         PressKey(shown, Qt::Key_Escape);
     });
@@ -130,12 +135,14 @@ TEST_F(EntryDialog, LaysOutBothColumnsAndTheNotesAtTheirCoordinates)
     EXPECT_FALSE(ShowEntryDialog(&Owner(), entry, Categories({"Work"}), false));
 }
 
-TEST_F(EntryDialog, IsEighteenLowerWithoutCategories)
+TEST_F(EntryDialog, IsThirtySixLowerWithoutCategories)
 {
     OnNextDialog([](TThemedDialog& shown) {
-        EXPECT_EQ(shown.height(), 628);
+        EXPECT_EQ(shown.height(), 694);
         EXPECT_TRUE(shown.findChildren<TModernButton*>(QStringLiteral("chip")).isEmpty());
-        EXPECT_EQ(Input(shown, "notes")->y(), 454 + 22);
+        // The code row moves up into the place of the chips.
+        EXPECT_EQ(Input(shown, "otp")->y(), 458);
+        EXPECT_EQ(Input(shown, "notes")->y(), 520 + 22);
         PressKey(shown, Qt::Key_Escape);
     });
     TVaultEntry entry;

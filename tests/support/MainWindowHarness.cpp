@@ -57,6 +57,7 @@ void MainWindowHarness::WriteVault(const QString& fileName, const std::vector<TE
         entry->Category = spec.Category;
         entry->Notes = spec.Notes;
         entry->Modified = spec.Modified;
+        entry->Otp = spec.Otp;
         vault.AddEntry(std::move(entry));
     }
     vault.Save();

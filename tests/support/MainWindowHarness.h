@@ -35,6 +35,7 @@ struct TEntrySpec {
     const char* Category = "";
     const char* Notes = "";
     double Modified = 0;
+    const char* Otp = "";  // an otpauth:// link
 };
 
 class MainWindowHarness : public ::testing::Test {

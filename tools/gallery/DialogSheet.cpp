@@ -147,7 +147,7 @@ QImage RenderSmallDialogs(const TGalleryContext& context)
 QImage RenderEntryDialogs(const TGalleryContext& context)
 {
     // Sized for the dialogs at the screen's dots per inch.
-    QImage sheet = NewSheet(context, 2 * Margin + 3 * Scale(840) + 2 * Gap, SheetTop + Scale(646) + Margin);
+    QImage sheet = NewSheet(context, 2 * Margin + 3 * Scale(840) + 2 * Gap, SheetTop + Scale(730) + Margin);
     DrawSheetTitle(sheet, QStringLiteral("Entry dialog"), context);
 
     Capture(
