@@ -150,7 +150,7 @@ TEST(CoreDumps, ACrashLeavesNoCore)
         // Ask for a core first, as a user's shell may, to show that the call takes it back.
         struct rlimit any = {RLIM_INFINITY, RLIM_INFINITY};
         (void)::setrlimit(RLIMIT_CORE, &any);
-        ::chdir("/tmp");
+        [[maybe_unused]] const int moved = ::chdir("/tmp");  // where a core would go
         DisableCoreDumps();
         std::signal(SIGSEGV, SIG_DFL);
         std::raise(SIGSEGV);
