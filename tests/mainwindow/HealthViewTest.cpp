@@ -109,7 +109,7 @@ TEST_F(HealthViewTest, SidebarCountsTheEntriesWithFindingsAndTheViewListsThemWit
     OpenVaultWith(HealthVault());
     EXPECT_EQ(NavCaptions(),
               QStringList({"All items 7", "[Categories]", "Home 3", "Work 2", "Uncategorized 2", "Password health 5"}));
-    EXPECT_EQ(View().NavList()->Items()[1].Glyph, glShield);
+    EXPECT_EQ(View().NavList()->Items().back().Glyph, glShield);
 
     SelectNavKey(FromUtf8(HealthKey));
     // The entries with findings in title order, then apart the one without a password.

@@ -419,7 +419,7 @@ TEST_F(CategoryTest, RenameAppliesToEveryEntryOfTheCategoryAndSelectsIt)
     EXPECT_EQ(NavCaptions(),
               QStringList({"All items 6", "[Categories]", "Home 4", "Job 1", "Uncategorized 1", "Password health 6"}));
     Rename("Job", "home");
-    EXPECT_EQ(Message(), "Category renamed to \"home\" (1 entries)");
+    EXPECT_EQ(Message(), "Category renamed to \"home\" (1 entry)");
     EXPECT_EQ(NavCaptions(),
               QStringList({"All items 6", "[Categories]", "Home 5", "Uncategorized 1", "Password health 6"}));
     EXPECT_EQ(form->View()->NavList()->SelectedKey(), "Home");
