@@ -1,4 +1,4 @@
-// The details pane of the main window at its default size: an entry as the specification shows it,
+// The details pane of the main window at its default size: a plain entry,
 // one with a one-time code and a collapsed password history, and the same in the last seconds of
 // the code's period with the history opened and one old password shown.
 #include "Gallery.h"
