@@ -92,6 +92,31 @@ inline void CreateTestVault(TVault& vault, const std::string& fileName, std::str
     vault.CreateNew(fileName, password);
 }
 
+// The titles of the vault stored in a file, or "(unreadable)".
+inline std::string TitlesInFile(const std::string& file, std::string_view password)
+{
+    TVault vault;
+    try {
+        vault.Open(file, password);
+    } catch (const std::exception&) {
+        return "(unreadable)";
+    }
+    return Titles(vault);
+}
+
+// A vault saved once with the entry "old" under the password, kept open.
+struct TSavedOnce {
+    TTempFolder Folder;
+    std::string File = Folder.File("vault.khw");
+    TVault Vault;
+    explicit TSavedOnce(std::string_view password)
+    {
+        CreateTestVault(Vault, File, password);
+        Vault.AddEntry(MakeEntry("old"));
+        Vault.Save();
+    }
+};
+
 // Runs `action` and returns the message of the exception of type E it raises ("" when none).
 template <typename E, typename F>
 std::string MessageOf(F&& action)

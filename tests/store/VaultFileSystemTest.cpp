@@ -27,26 +27,12 @@ unsigned ModeOf(const std::string& path)
 
 std::string TitlesIn(const std::string& file, std::string_view password = Password)
 {
-    TVault vault;
-    try {
-        vault.Open(file, password);
-    } catch (const std::exception&) {
-        return "(unreadable)";
-    }
-    return Titles(vault);
+    return TitlesInFile(file, password);
 }
 
 // A saved vault holding the entry "old", kept open.
-struct TVaultOnDisk {
-    TTempFolder Folder;
-    std::string File = Folder.File("vault.khw");
-    TVault Vault;
-    TVaultOnDisk()
-    {
-        CreateTestVault(Vault, File, Password);
-        Vault.AddEntry(MakeEntry("old"));
-        Vault.Save();
-    }
+struct TVaultOnDisk : TSavedOnce {
+    TVaultOnDisk() : TSavedOnce(Password) {}
 };
 
 struct TFailedFolderFlush {};

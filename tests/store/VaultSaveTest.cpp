@@ -24,29 +24,14 @@ const TStep SaveSteps[] = {
 
 struct TSimulatedCrash {};
 
-// The titles of the vault stored in a file, or "(unreadable)".
 std::string TitlesInFile(const std::string& file, std::string_view password = Password)
 {
-    TVault vault;
-    try {
-        vault.Open(file, password);
-    } catch (const std::exception&) {
-        return "(unreadable)";
-    }
-    return Titles(vault);
+    return ::TitlesInFile(file, password);
 }
 
 // A vault saved once with the entry "old".
-struct TSavedOnce {
-    TTempFolder Folder;
-    std::string File = Folder.File("vault.khw");
-    TVault Vault;
-    TSavedOnce()
-    {
-        CreateTestVault(Vault, File, Password);
-        Vault.AddEntry(MakeEntry("old"));
-        Vault.Save();
-    }
+struct TSavedOnce : ::TSavedOnce {
+    TSavedOnce() : ::TSavedOnce(Password) {}
 };
 
 TEST(Save, FirstSaveMakesNoBackupAndLeavesNoTemporary)
