@@ -16,26 +16,19 @@ namespace {
 // The field --field names, or nullptr for "modified" (not a text field).
 const TSecretString* NamedField(const TVaultEntry& entry, const std::string& name)
 {
-    if (name == "title") {
-        return &entry.Title;
-    }
-    if (name == "username") {
-        return &entry.Username;
-    }
-    if (name == "password") {
-        return &entry.Password;
-    }
-    if (name == "url" || name == "website") {
-        return &entry.Url;
-    }
-    if (name == "category") {
-        return &entry.Category;
-    }
-    if (name == "notes") {
-        return &entry.Notes;
-    }
-    if (name == "otp") {
-        return &entry.Otp;
+    struct TNamedField {
+        const char* Name;
+        TSecretString TVaultEntry::*Field;
+    };
+    static const TNamedField fields[] = {
+        {"title", &TVaultEntry::Title}, {"username", &TVaultEntry::Username}, {"password", &TVaultEntry::Password},
+        {"url", &TVaultEntry::Url},     {"website", &TVaultEntry::Url},       {"category", &TVaultEntry::Category},
+        {"notes", &TVaultEntry::Notes}, {"otp", &TVaultEntry::Otp},
+    };
+    for (const TNamedField& field : fields) {
+        if (name == field.Name) {
+            return &(entry.*field.Field);
+        }
     }
     if (name == "modified") {
         return nullptr;

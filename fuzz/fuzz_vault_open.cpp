@@ -7,7 +7,7 @@
 // bytes between header and tag are encrypted and tagged with the fixed keys, so that the
 // decryption and the content reader run on the fuzzer's own text. A vault that opens must build
 // a file image that opens again to the same content.
-#include "VaultStore.h"
+#include "FixedKeys.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,22 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TFixedKeys {
-    TBytes EncKey;
-    TBytes MacKey;
-    TFixedKeys()
-    {
-        const TBytes salt(SaltLength, 0x5A);
-        DeriveKeys("fuzz password", salt, MinIterations, EncKey, MacKey);
-    }
-};
-
-const TFixedKeys& Keys()
-{
-    static const TFixedKeys keys;
-    return keys;
-}
 
 void FixedKeys(std::string_view, std::span<const std::uint8_t>, std::uint32_t, TBytes& encKey, TBytes& macKey)
 {
@@ -84,12 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     TBytes image(data, data + size);
     TryOpen(image);
-    if (size >= MinFileLength) {
-        const std::size_t signedLength = size - TagLength;
-        AES256CTR(Keys().EncKey, std::span<const std::uint8_t>(image).subspan(25, IVLength),
-                  std::span<std::uint8_t>(image).subspan(HeaderLength, signedLength - HeaderLength));
-        const TSHA256Digest tag = HMACSHA256(Keys().MacKey, std::span<const std::uint8_t>(image).first(signedLength));
-        std::copy(tag.begin(), tag.end(), image.begin() + static_cast<std::ptrdiff_t>(signedLength));
+    if (SealWithFixedKeys(image)) {
         TryOpen(image);
     }
     return 0;
