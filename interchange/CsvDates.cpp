@@ -2,6 +2,7 @@
 #include "Interchange.h"
 
 #include "InterchangeDetail.h"
+#include "store/DayCount.h"
 #include "store/TextRules.h"
 
 #include <cmath>
@@ -184,16 +185,6 @@ bool ReadCount(std::string_view digits, std::int64_t& value) noexcept
 }
 
 }  // namespace
-
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) noexcept
-{
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = FloorDiv(year, 400);
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
 
 bool ModifiedFromUnixMilliseconds(std::string_view digits, double& modified)
 {

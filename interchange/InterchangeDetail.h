@@ -18,9 +18,6 @@ inline void WipeWholeString(TSecretString& text) noexcept
 // Dates
 // -----
 
-// Days from 1970-01-01 to the date of the proleptic Gregorian calendar (negative before it).
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) noexcept;
-
 // Reads an ISO 8601 date ("yyyy-mm-dd", optionally followed by "T" or a space and "hh:mm",
 // ":ss", ".fff", then "Z" or an offset "+hh:mm" / "-hh:mm"; without a zone the time is local)
 // or a whole count of seconds since 1970 (milliseconds when it exceeds 10^11) into a Modified

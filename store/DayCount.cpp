@@ -1,5 +1,6 @@
 // The Modified form of a moment: days since 1899-12-30 in local time, the time of day as the
 // fraction. One home for the units above the store (CSV dates, the health analysis, the tool).
+#include "store/DayCount.h"
 #include "VaultStore.h"
 
 #include <chrono>
@@ -17,7 +18,15 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) noexcept
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+double DayCount(std::int64_t unixDays, std::int64_t millisecondOfDay) noexcept
+{
+    return static_cast<double>(unixDays + DayCountEpochOffset) +
+           static_cast<double>(millisecondOfDay) / MillisecondsPerDay;
+}
+
+}  // namespace
+
+// H. Hinnant's days_from_civil.
 std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) noexcept
 {
     year -= month <= 2 ? 1 : 0;
@@ -27,14 +36,6 @@ std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) noex
     const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
-
-double DayCount(std::int64_t unixDays, std::int64_t millisecondOfDay) noexcept
-{
-    return static_cast<double>(unixDays + DayCountEpochOffset) +
-           static_cast<double>(millisecondOfDay) / MillisecondsPerDay;
-}
-
-}  // namespace
 
 double LocalDayCountFromUnixMilliseconds(std::int64_t milliseconds)
 {
