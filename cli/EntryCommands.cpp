@@ -37,6 +37,19 @@ const TSecretString* NamedField(const TVaultEntry& entry, const std::string& nam
                "': use title, username, password, url, category, notes, otp or modified.");
 }
 
+// "title", "username", "url" and "category" as JSON members: what ls lists and show begins with.
+void AppendListedFields(TSecretString& json, const TVaultEntry& entry)
+{
+    json += "\"title\":";
+    AppendJsonString(json, entry.Title);
+    json += ",\"username\":";
+    AppendJsonString(json, entry.Username);
+    json += ",\"url\":";
+    AppendJsonString(json, entry.Url);
+    json += ",\"category\":";
+    AppendJsonString(json, entry.Category);
+}
+
 bool TitleTaken(const TVault& vault, std::string_view title, const TVaultEntry* except)
 {
     for (std::int32_t i = 0; i < vault.Count(); ++i) {
@@ -120,15 +133,8 @@ void ListEntries(TSession& session)
     if (session.Output.Json) {
         TSecretString json = "[";
         for (std::size_t k = 0; k < shown.size(); ++k) {
-            const TVaultEntry& entry = vault.Entries(shown[k]);
-            json += k == 0 ? "{\"title\":" : ",{\"title\":";
-            AppendJsonString(json, entry.Title);
-            json += ",\"username\":";
-            AppendJsonString(json, entry.Username);
-            json += ",\"url\":";
-            AppendJsonString(json, entry.Url);
-            json += ",\"category\":";
-            AppendJsonString(json, entry.Category);
+            json += k == 0 ? "{" : ",{";
+            AppendListedFields(json, vault.Entries(shown[k]));
             json += "}";
         }
         json += "]\n";
@@ -177,14 +183,8 @@ void ShowEntry(TSession& session)
 
     const std::string modified = FormatModified(entry.Modified, output.Json);
     if (output.Json) {
-        TSecretString json = "{\"title\":";
-        AppendJsonString(json, entry.Title);
-        json += ",\"username\":";
-        AppendJsonString(json, entry.Username);
-        json += ",\"url\":";
-        AppendJsonString(json, entry.Url);
-        json += ",\"category\":";
-        AppendJsonString(json, entry.Category);
+        TSecretString json = "{";
+        AppendListedFields(json, entry);
         json += ",\"notes\":";
         AppendJsonString(json, entry.Notes);
         json += ",\"modified\":";
