@@ -99,6 +99,12 @@ void TVault::CreateNew(const std::string& fileName, std::string_view password)
 
 void TVault::UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey)
 {
+    DecryptAndLoad(image, encKey, macKey, true);
+}
+
+void TVault::DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey,
+                            bool assignIds)
+{
     struct TImageGuard {
         TBytes& Image;
         ~TImageGuard() { WipeBytes(Image); }
@@ -121,13 +127,14 @@ void TVault::UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, st
     const std::span<std::uint8_t> content =
         std::span<std::uint8_t>(image).subspan(HeaderLength, signedLength - HeaderLength);
     AES256CTR(encKey, iv, content);
-    LoadContentJson(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    LoadDocument(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), assignIds);
 }
 
 void TVault::Open(const std::string& fileName, std::string_view password)
 {
     Close();
     TBytes image = ReadWholeFile(fileName);
+    const TSHA256Digest fileHash = SHA256OfBytes(image);
     const TVaultHeader header = CheckVaultHeader(image);
     const TBytes salt(header.Salt.begin(), header.Salt.end());
     const std::uint32_t iterations = header.Iterations;
@@ -145,4 +152,5 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     EncKey_ = encKey;
     MacKey_ = macKey;
     IsOpen_ = true;
+    RememberOpened(fileHash);
 }

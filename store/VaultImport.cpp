@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -108,8 +110,8 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
             std::int32_t position = -1;
             if (present.Find(*sourceEntry, position)) {
                 ++duplicates;
-                TVaultEntry& same = position < ownCount ? *Entries_[std::size_t(position)]
-                                                        : *copies[std::size_t(position - ownCount)];
+                TVaultEntry& same =
+                    position < ownCount ? *Entries_[std::size_t(position)] : *copies[std::size_t(position - ownCount)];
                 if (position >= ownCount) {
                     MergeHistory(same.History, sourceEntry->History);  // a copy of ours: no roll-back needed
                     if (same.Otp.empty()) {
@@ -126,6 +128,31 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
         }
         copies.push_back(std::make_unique<TVaultEntry>(*sourceEntry));
     }
+    // Imported entries keep their ids, unless one is missing or already taken here (a backup of
+    // this very vault holds the same ids): those get new ones.
+    std::unordered_set<std::string_view> ids;
+    ids.reserve((replaceAll ? 0 : Entries_.size()) + copies.size());
+    if (!replaceAll) {
+        for (const auto& own : Entries_) {
+            ids.insert(own->Id);
+        }
+    }
+    for (auto& copy : copies) {
+        if (!IsValidEntryId(copy->Id) || ids.contains(copy->Id)) {
+            copy->Id = NewEntryId();
+        }
+        ids.insert(copy->Id);
+    }
+    // Replacing all deletes the entries that do not come back under their ids.
+    std::vector<std::string> replacedIds;
+    if (replaceAll) {
+        for (const auto& own : Entries_) {
+            if (!own->Id.empty() && !ids.contains(own->Id)) {
+                replacedIds.push_back(own->Id);
+            }
+        }
+        Deleted_.reserve(Deleted_.size() + replacedIds.size());
+    }
     Entries_.reserve((replaceAll ? 0 : Entries_.size()) + copies.size());
 
     for (TUpdate& update : updates) {
@@ -134,6 +161,10 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
     }
     if (replaceAll) {
         ClearEntries();
+        const double now = Now();
+        for (std::string& id : replacedIds) {
+            Deleted_.push_back(TDeletedEntry{std::move(id), now});  // room reserved: cannot throw
+        }
     }
     for (auto& copy : copies) {
         Entries_.push_back(std::move(copy));  // capacity reserved: cannot throw

@@ -46,7 +46,7 @@ void TVault::ReportWriteStep(TWriteStep step) const
     }
 }
 
-void TVault::Save()
+void TVault::WriteVaultFile()
 {
     RequireOpen(IsOpen_);
     const TBytes image = BuildFileImage();
@@ -74,6 +74,7 @@ void TVault::Save()
         throw EVaultError("Could not write the vault file " + vaultFile);
     }
     ReportWriteStep(TWriteStep::ssReplaced);
+    RememberFile(image, vaultFile);
     SyncFolder(folder);
     ReportWriteStep(TWriteStep::ssFolderSynced);
 }
@@ -132,6 +133,9 @@ bool TVault::CheckPassword(std::string_view password) const
 void TVault::ChangePassword(std::string_view newPassword)
 {
     RequireOpen(IsOpen_);
+    // Another writer's changes join first, read with the keys they were written with.
+    LastMerge_ = TMergeReport();
+    MergeChangesOnDisk(nullptr);
     // The new salt and keys are made before the old ones are replaced, so that a failing random
     // source leaves the vault with its old, complete set instead of an open vault without keys.
     TBytes salt = RandomBytes(static_cast<std::int32_t>(SaltLength));
@@ -146,5 +150,5 @@ void TVault::ChangePassword(std::string_view newPassword)
     Iterations_ = NewKeyIterations_;
     EncKey_ = std::move(encKey);
     MacKey_ = std::move(macKey);
-    Save();
+    WriteVaultFile();
 }

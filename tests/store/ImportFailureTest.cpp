@@ -26,6 +26,17 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The standard library's temporary buffers (std::stable_sort) come from the non-throwing form;
+// it must allocate from the same heap as the delete below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void operator delete(void* memory) noexcept
 {
     std::free(memory);

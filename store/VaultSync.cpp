@@ -1,0 +1,735 @@
+// Sharing one vault file between devices: entry ids, deletion records, noticing another writer and
+// the merge of its version.
+//
+// The common version of a three-way merge is the file as this vault last read or wrote it: for
+// each entry id, a digest of the entry's content then. Digests are keyed with a random key of the
+// vault's own, so that a digest of a password cannot be tested against guesses, and they live in
+// memory that is wiped.
+#include "VaultStore.h"
+
+#include "DuplicateIndex.h"
+#include "FileIO.h"
+#include "store/TextRules.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t EntryIdBytes = 16;
+constexpr double UnixEpochInDays = 25569;  // 1970-01-01 in days since 1899-12-30
+
+// Hash of a digest for the hash tables: its first eight bytes, uniform already.
+struct TDigestHash {
+    std::size_t operator()(const TSHA256Digest& digest) const noexcept
+    {
+        std::size_t value;
+        std::memcpy(&value, digest.data(), sizeof value);
+        return value;
+    }
+};
+
+std::string HexId(const std::uint8_t* bytes)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string id(EntryIdBytes * 2, '0');
+    for (std::size_t i = 0; i < EntryIdBytes; ++i) {
+        id[2 * i] = Digits[bytes[i] >> 4];
+        id[2 * i + 1] = Digits[bytes[i] & 0xF];
+    }
+    return id;
+}
+
+void AddLength(TSHA256Context& context, std::size_t length)
+{
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
+    }
+    SHA256Update(context, bytes, sizeof bytes);
+}
+
+void AddText(TSHA256Context& context, std::string_view text)
+{
+    AddLength(context, text.size());
+    SHA256Update(context, reinterpret_cast<const std::uint8_t*>(text.data()), std::int64_t(text.size()));
+}
+
+// A date as the file writes it (15 significant digits), so that a date read back from the file
+// digests the same as the one in memory.
+void AddDate(TSHA256Context& context, double value)
+{
+    if (!std::isfinite(value)) {
+        value = 0;
+    }
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
+    AddText(context, std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// YYYY-MM-DD of a date in days since 1899-12-30 (the proleptic Gregorian calendar).
+std::string DateText(double days)
+{
+    if (!std::isfinite(days) || days < 0 || days > 3000000) {
+        days = 0;
+    }
+    const auto day = std::chrono::sys_days(std::chrono::days(static_cast<long>(std::floor(days)) - 25569));
+    const std::chrono::year_month_day date(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(date.year()), unsigned(date.month()), unsigned(date.day()));
+    return text;
+}
+
+// Reads the whole file and its stamp from the same descriptor. False when there is no such file.
+bool ReadFileStamped(const std::string& path, TBytes& image, TFileStamp& stamp)
+{
+    TFileDescriptor file(OpenRetrying(path.c_str(), O_RDONLY));
+    if (file.Get() < 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw EFileError("open", path, errno);
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        throw EFileError("read", path, errno);
+    }
+    image.clear();
+    image.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            SecureZero(buffer, sizeof buffer);
+            throw EFileError("read", path, error);
+        }
+        if (count == 0) {
+            break;
+        }
+        image.insert(image.end(), buffer, buffer + count);
+    }
+    SecureZero(buffer, sizeof buffer);
+    stamp.Known = true;
+    stamp.Size = image.size();
+    stamp.ModifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.Hash = SHA256OfBytes(image);
+    return true;
+}
+
+void WipeDigests(std::unordered_map<std::string, TSHA256Digest>& digests) noexcept
+{
+    for (auto& item : digests) {
+        SecureZero(item.second.data(), item.second.size());
+    }
+    digests.clear();
+}
+
+// Same salt and iteration count as the open vault: its keys read the file.
+bool SameKeyParameters(const TVaultHeader& header, const TBytes& salt, std::uint32_t iterations)
+{
+    return header.Iterations == iterations && header.Salt.size() == salt.size() &&
+           std::equal(header.Salt.begin(), header.Salt.end(), salt.begin());
+}
+
+}  // namespace
+
+bool IsValidEntryId(std::string_view id) noexcept
+{
+    return id.size() == EntryIdBytes * 2 &&
+           std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string NewEntryId()
+{
+    std::uint8_t bytes[EntryIdBytes];
+    RandomFill(bytes, sizeof bytes);
+    return HexId(bytes);
+}
+
+void TVault::AssignMissingIds()
+{
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(Entries_.size());
+    std::vector<TVaultEntry*> missing;
+    for (const auto& entry : Entries_) {
+        if (!IsValidEntryId(entry->Id) || !seen.insert(entry->Id).second) {
+            missing.push_back(entry.get());
+        }
+    }
+    if (missing.empty()) {
+        return;
+    }
+    // One draw from the random source for all of them.
+    std::vector<std::uint8_t> bytes(missing.size() * EntryIdBytes);
+    RandomFill(bytes.data(), std::int64_t(bytes.size()));
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        missing[i]->Id = HexId(bytes.data() + i * EntryIdBytes);
+    }
+}
+
+double TVault::Now() const
+{
+    if (Clock_) {
+        return Clock_();
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const double seconds = double(now) + double(local.tm_gmtoff);
+    return UnixEpochInDays + seconds / 86400.0;
+}
+
+void TVault::RecordDeletion(const std::string& id)
+{
+    Deleted_.push_back(TDeletedEntry{id, Now()});
+    if (Deleted_.size() > MaxDeletedRecords) {
+        // Oldest first out; records are appended in time order, but merged ones may not be.
+        std::stable_sort(Deleted_.begin(), Deleted_.end(),
+                         [](const TDeletedEntry& a, const TDeletedEntry& b) { return a.Modified < b.Modified; });
+        Deleted_.erase(Deleted_.begin(), Deleted_.begin() + std::ptrdiff_t(Deleted_.size() - MaxDeletedRecords));
+    }
+}
+
+TSHA256Digest TVault::ContentDigest(const TVaultEntry& entry)
+{
+    if (DigestKey_.empty()) {
+        DigestKey_ = RandomBytes(32);
+    }
+    TSHA256Context context;
+    SHA256Init(context);
+    SHA256Update(context, DigestKey_.data(), std::int64_t(DigestKey_.size()));
+    for (const TSecretString* field : {&entry.Title, &entry.Username, &entry.Password, &entry.Url, &entry.Category,
+                                       &entry.Notes, &entry.Icon, &entry.Color, &entry.Otp}) {
+        AddText(context, *field);
+    }
+    AddDate(context, entry.Modified);
+    AddLength(context, entry.History.size());
+    for (const TPasswordHistoryItem& item : entry.History) {
+        AddText(context, item.Password);
+        AddDate(context, item.Until);
+    }
+    TSHA256Digest digest;
+    SHA256Final(context, digest);
+    return digest;
+}
+
+void TVault::ForgetSync() noexcept
+{
+    WipeDigests(Base_);
+    Deleted_.clear();
+    Stamp_ = TFileStamp();
+    LastMerge_ = TMergeReport();
+}
+
+void TVault::RememberEntries()
+{
+    WipeDigests(Base_);
+    Base_.reserve(Entries_.size());
+    for (const auto& entry : Entries_) {
+        Base_[entry->Id] = ContentDigest(*entry);
+    }
+}
+
+void TVault::RememberFile(std::span<const std::uint8_t> image, const std::string& fileName)
+{
+    TFileStamp stamp;
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) == 0) {
+        stamp.ModifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    stamp.Known = true;
+    stamp.Size = image.size();
+    stamp.Hash = SHA256OfBytes(image);
+    Stamp_ = stamp;
+    RememberEntries();
+}
+
+void TVault::RememberOpened(const TSHA256Digest& fileHash)
+{
+    TFileStamp stamp;
+    struct stat info {};
+    if (::stat(FileName_.c_str(), &info) == 0) {
+        stamp.Size = std::uint64_t(info.st_size);
+        stamp.ModifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    stamp.Known = true;
+    stamp.Hash = fileHash;
+    Stamp_ = stamp;
+    RememberEntries();
+}
+
+bool TVault::ChangedOnDisk() const
+{
+    if (!IsOpen_ || !Stamp_.Known) {
+        return false;
+    }
+    TBytes image;
+    TFileStamp stamp;
+    if (!ReadFileStamped(FileName_, image, stamp)) {
+        return false;
+    }
+    return stamp.Hash != Stamp_.Hash;
+}
+
+void TVault::MergeChangesOnDisk(const std::string_view* password)
+{
+    if (!Stamp_.Known) {
+        return;  // nothing read or written yet: a new vault
+    }
+    TBytes image;
+    TFileStamp stamp;
+    if (!ReadFileStamped(FileName_, image, stamp) || stamp.Hash == Stamp_.Hash) {
+        return;
+    }
+    const TVaultHeader header = CheckVaultHeader(image);
+    const bool sameKeys = SameKeyParameters(header, Salt_, Iterations_);
+    if (!sameKeys && password == nullptr) {
+        throw EVaultRekeyedError("The master password of this vault was changed on another device. Enter its current "
+                                 "master password to merge the changes.");
+    }
+    TVault other;
+    TBytes salt(header.Salt.begin(), header.Salt.end());
+    const std::uint32_t iterations = header.Iterations;
+    TBytes encKey;
+    TBytes macKey;
+    if (sameKeys) {
+        try {
+            other.DecryptAndLoad(image, EncKey_, MacKey_, false);
+        } catch (const EVaultAuthError&) {
+            throw EVaultError("The vault file was changed by another program and cannot be read with this vault's "
+                              "keys. Nothing was saved.");
+        }
+    } else {
+        DeriveKeys(*password, salt, iterations, encKey, macKey);
+        try {
+            other.DecryptAndLoad(image, encKey, macKey, false);
+        } catch (...) {
+            WipeBytes(encKey);
+            WipeBytes(macKey);
+            throw;
+        }
+    }
+    LastMerge_ = MergeVersion(other, true);
+    if (!sameKeys) {
+        WipeBytes(EncKey_);
+        WipeBytes(MacKey_);
+        WipeBytes(Salt_);
+        Salt_ = std::move(salt);
+        Iterations_ = iterations;
+        EncKey_ = std::move(encKey);
+        MacKey_ = std::move(macKey);
+    }
+    Stamp_ = stamp;
+}
+
+void TVault::Save()
+{
+    if (!IsOpen_) {
+        throw EVaultError("No vault is open.");
+    }
+    LastMerge_ = TMergeReport();
+    MergeChangesOnDisk(nullptr);
+    WriteVaultFile();
+}
+
+void TVault::SaveMerging(std::string_view password)
+{
+    if (!IsOpen_) {
+        throw EVaultError("No vault is open.");
+    }
+    LastMerge_ = TMergeReport();
+    MergeChangesOnDisk(&password);
+    WriteVaultFile();
+}
+
+TMergeReport TVault::MergeFromDisk()
+{
+    if (!IsOpen_) {
+        throw EVaultError("No vault is open.");
+    }
+    LastMerge_ = TMergeReport();
+    MergeChangesOnDisk(nullptr);
+    return LastMerge_;
+}
+
+TMergeReport TVault::MergeFromDisk(std::string_view password)
+{
+    if (!IsOpen_) {
+        throw EVaultError("No vault is open.");
+    }
+    LastMerge_ = TMergeReport();
+    MergeChangesOnDisk(&password);
+    return LastMerge_;
+}
+
+namespace {
+
+// Opens another vault file into `other` without giving ids to entries that have none.
+void LoadOtherFile(TVault& other, const std::string& fileName, const TBytes& salt, std::uint32_t iterations,
+                   const TBytes& encKey, const TBytes& macKey, const std::string_view* password,
+                   void (*load)(TVault&, TBytes&, std::span<const std::uint8_t>, std::span<const std::uint8_t>))
+{
+    TBytes image = ReadWholeFile(fileName);
+    const TVaultHeader header = CheckVaultHeader(image);
+    if (password == nullptr) {
+        if (!SameKeyParameters(header, salt, iterations)) {
+            WipeBytes(image);
+            throw EVaultRekeyedError("This file has another master password. Enter its master password to merge it.");
+        }
+        load(other, image, encKey, macKey);
+        return;
+    }
+    TBytes ownEnc;
+    TBytes ownMac;
+    DeriveKeys(*password, header.Salt, header.Iterations, ownEnc, ownMac);
+    try {
+        load(other, image, ownEnc, ownMac);
+    } catch (...) {
+        WipeBytes(ownEnc);
+        WipeBytes(ownMac);
+        throw;
+    }
+    WipeBytes(ownEnc);
+    WipeBytes(ownMac);
+}
+
+}  // namespace
+
+TMergeReport TVault::MergeFile(const std::string& fileName)
+{
+    if (!IsOpen_) {
+        throw EVaultError("No vault is open.");
+    }
+    TVault other;
+    LoadOtherFile(other, fileName, Salt_, Iterations_, EncKey_, MacKey_, nullptr,
+                  [](TVault& into, TBytes& image, std::span<const std::uint8_t> enc,
+                     std::span<const std::uint8_t> mac) { into.DecryptAndLoad(image, enc, mac, false); });
+    return MergeVersion(other, false);
+}
+
+TMergeReport TVault::MergeFile(const std::string& fileName, std::string_view password)
+{
+    if (!IsOpen_) {
+        throw EVaultError("No vault is open.");
+    }
+    TVault other;
+    LoadOtherFile(other, fileName, Salt_, Iterations_, EncKey_, MacKey_, &password,
+                  [](TVault& into, TBytes& image, std::span<const std::uint8_t> enc,
+                     std::span<const std::uint8_t> mac) { into.DecryptAndLoad(image, enc, mac, false); });
+    return MergeVersion(other, false);
+}
+
+// The merge
+// ---------
+
+TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
+{
+    TMergeReport report;
+    AssignMissingIds();  // our own ids are unique from here on
+
+    const std::size_t ownCount = Entries_.size();
+    const std::size_t otherCount = other.Entries_.size();
+    std::vector<TSHA256Digest> ownDigests(ownCount);
+    std::vector<TSHA256Digest> otherDigests(otherCount);
+    struct TDigestsGuard {
+        std::vector<TSHA256Digest>& A;
+        std::vector<TSHA256Digest>& B;
+        ~TDigestsGuard()
+        {
+            SecureZero(A.data(), A.size() * sizeof(TSHA256Digest));
+            SecureZero(B.data(), B.size() * sizeof(TSHA256Digest));
+        }
+    } digestsGuard{ownDigests, otherDigests};
+    for (std::size_t i = 0; i < ownCount; ++i) {
+        ownDigests[i] = ContentDigest(*Entries_[i]);
+    }
+    for (std::size_t i = 0; i < otherCount; ++i) {
+        otherDigests[i] = ContentDigest(*other.Entries_[i]);
+    }
+
+    std::unordered_map<std::string_view, std::size_t> ownById;
+    ownById.reserve(ownCount);
+    for (std::size_t i = 0; i < ownCount; ++i) {
+        ownById.emplace(Entries_[i]->Id, i);
+    }
+
+    // The other version's ids: valid and unique ones stand; the rest (an older writer's entries,
+    // or a repeated id) are matched to entries known here, by content, then by title, username,
+    // password and url; what matches nothing is new.
+    std::unordered_set<std::string_view> taken;
+    taken.reserve(otherCount);
+    std::vector<std::size_t> unmatched;
+    for (std::size_t i = 0; i < otherCount; ++i) {
+        TVaultEntry& entry = *other.Entries_[i];
+        if (IsValidEntryId(entry.Id) && taken.insert(entry.Id).second) {
+            continue;
+        }
+        entry.Id.clear();
+        unmatched.push_back(i);
+    }
+    if (!unmatched.empty()) {
+        std::unordered_multimap<TSHA256Digest, std::string_view, TDigestHash> byContent;
+        byContent.reserve(Base_.size() + ownCount);
+        if (useBase) {
+            for (const auto& [id, digest] : Base_) {
+                if (!taken.contains(id)) {
+                    byContent.emplace(digest, id);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < ownCount; ++i) {
+            if (!taken.contains(Entries_[i]->Id)) {
+                byContent.emplace(ownDigests[i], Entries_[i]->Id);
+            }
+        }
+        TDuplicateIndex byFields;
+        byFields.Reserve(ownCount);
+        for (std::size_t i = 0; i < ownCount; ++i) {
+            if (!taken.contains(Entries_[i]->Id)) {
+                byFields.Insert(*Entries_[i], std::int32_t(i));
+            }
+        }
+        std::vector<std::size_t> stillUnmatched;
+        for (const std::size_t i : unmatched) {
+            TVaultEntry& entry = *other.Entries_[i];
+            const auto [first, last] = byContent.equal_range(otherDigests[i]);
+            for (auto candidate = first; candidate != last; ++candidate) {
+                if (!taken.contains(candidate->second)) {
+                    entry.Id = std::string(candidate->second);
+                    break;
+                }
+            }
+            if (entry.Id.empty()) {
+                std::int32_t position = -1;
+                if (byFields.Find(entry, position) && !taken.contains(Entries_[std::size_t(position)]->Id)) {
+                    entry.Id = Entries_[std::size_t(position)]->Id;
+                }
+            }
+            if (entry.Id.empty()) {
+                stillUnmatched.push_back(i);
+                continue;
+            }
+            taken.insert(entry.Id);
+        }
+        for (const std::size_t i : stillUnmatched) {
+            std::string id;
+            do {
+                id = NewEntryId();
+            } while (taken.contains(id) || ownById.contains(id));
+            other.Entries_[i]->Id = std::move(id);
+            taken.insert(other.Entries_[i]->Id);
+        }
+    }
+
+    std::unordered_map<std::string_view, std::size_t> otherById;
+    otherById.reserve(otherCount);
+    for (std::size_t i = 0; i < otherCount; ++i) {
+        otherById.emplace(other.Entries_[i]->Id, i);
+    }
+    std::unordered_map<std::string_view, double> otherDeleted;
+    std::unordered_map<std::string_view, double> ownDeleted;
+    if (!useBase) {
+        for (const TDeletedEntry& record : other.Deleted_) {
+            auto& time = otherDeleted[record.Id];
+            time = std::max(time, record.Modified);
+        }
+        for (const TDeletedEntry& record : Deleted_) {
+            auto& time = ownDeleted[record.Id];
+            time = std::max(time, record.Modified);
+        }
+    }
+    const auto baseDigest = [this, useBase](const std::string& id) -> const TSHA256Digest* {
+        if (!useBase) {
+            return nullptr;
+        }
+        const auto found = Base_.find(id);
+        return found == Base_.end() ? nullptr : &found->second;
+    };
+
+    // Everything that can fail is prepared before the vault changes: the merged list, the copies
+    // and the texts of conflict copies.
+    std::vector<bool> otherUsed(otherCount, false);
+    std::vector<std::pair<TVaultEntry*, const TVaultEntry*>> takeOther;  // our entry, its new content
+    std::vector<std::size_t> dropped;                                    // our entries removed
+    const std::string conflictSuffix = " (conflict " + DateText(Now()) + ")";
+
+    const auto conflictCopy = [&](const TVaultEntry& own) {
+        auto copy = std::make_unique<TVaultEntry>(own);
+        copy->Id = NewEntryId();
+        copy->Title.append(conflictSuffix);
+        return copy;
+    };
+
+    // In our order: each entry stays, takes the other side's content, is removed, or is kept twice.
+    std::vector<std::unique_ptr<TVaultEntry>> copies;
+    std::vector<std::size_t> copyAfter;  // the position of the entry each copy follows
+    std::vector<bool> keepOwn(ownCount, true);
+    for (std::size_t i = 0; i < ownCount; ++i) {
+        TVaultEntry& own = *Entries_[i];
+        const TSHA256Digest* base = baseDigest(own.Id);
+        const auto found = otherById.find(own.Id);
+        if (found != otherById.end()) {
+            const std::size_t j = found->second;
+            otherUsed[j] = true;
+            const TVaultEntry& theirs = *other.Entries_[j];
+            if (ownDigests[i] == otherDigests[j]) {
+                continue;
+            }
+            bool takeTheirs;
+            bool conflict = false;
+            if (useBase) {
+                takeTheirs = base != nullptr && *base == ownDigests[i];
+                conflict = !takeTheirs && !(base != nullptr && *base == otherDigests[j]);
+            } else {
+                takeTheirs = theirs.Modified > own.Modified;
+                conflict = theirs.Modified == own.Modified;
+            }
+            if (conflict) {
+                copies.push_back(conflictCopy(own));
+                copyAfter.push_back(i);
+                takeOther.emplace_back(&own, &theirs);
+                ++report.Conflicts;
+                report.NeedsSave = true;
+            } else if (takeTheirs) {
+                takeOther.emplace_back(&own, &theirs);
+                ++report.Updated;
+            } else {
+                report.NeedsSave = true;
+            }
+            continue;
+        }
+        // The other version lacks it.
+        bool deletedThere;
+        if (useBase) {
+            deletedThere = base != nullptr && *base == ownDigests[i];  // an edit here beats the deletion
+        } else {
+            const auto record = otherDeleted.find(own.Id);
+            deletedThere = record != otherDeleted.end() && own.Modified <= record->second;
+        }
+        if (deletedThere) {
+            keepOwn[i] = false;
+            dropped.push_back(i);
+            ++report.Removed;
+        } else {
+            report.NeedsSave = true;  // added here, or edited here and deleted there
+        }
+    }
+
+    // Entries only the other version holds: added there, or deleted here.
+    std::vector<std::unique_ptr<TVaultEntry>> additions;
+    std::unordered_set<std::string_view> restoredIds;
+    for (std::size_t j = 0; j < otherCount; ++j) {
+        if (otherUsed[j]) {
+            continue;
+        }
+        const TVaultEntry& theirs = *other.Entries_[j];
+        const TSHA256Digest* base = baseDigest(theirs.Id);
+        bool restored = false;
+        if (useBase) {
+            if (base != nullptr) {
+                if (*base == otherDigests[j]) {
+                    report.NeedsSave = true;  // deleted here, unchanged there: stays deleted
+                    continue;
+                }
+                restored = true;  // deleted here, edited there: the edit wins
+            }
+        } else {
+            const auto record = ownDeleted.find(theirs.Id);
+            if (record != ownDeleted.end()) {
+                if (theirs.Modified <= record->second) {
+                    continue;
+                }
+                restored = true;
+            }
+        }
+        additions.push_back(std::make_unique<TVaultEntry>(theirs));
+        if (restored) {
+            restoredIds.insert(theirs.Id);
+            ++report.Restored;
+        } else {
+            ++report.Added;
+        }
+    }
+
+    // The deletion records of both sides, once per id, without the ids of merged entries.
+    std::unordered_map<std::string_view, double> records;
+    records.reserve(Deleted_.size() + other.Deleted_.size() + dropped.size());
+    for (const std::vector<TDeletedEntry>* list : {&Deleted_, &other.Deleted_}) {
+        for (const TDeletedEntry& record : *list) {
+            const auto [place, inserted] = records.emplace(record.Id, record.Modified);
+            if (!inserted) {
+                place->second = std::max(place->second, record.Modified);
+            }
+        }
+    }
+    std::vector<TDeletedEntry> deleted;
+    deleted.reserve(records.size());
+    for (const auto& [id, time] : records) {
+        if (!restoredIds.contains(id) && !(ownById.contains(id) && keepOwn[ownById[id]]) &&
+            !(otherById.contains(id) && otherUsed[otherById[id]])) {
+            deleted.push_back(TDeletedEntry{std::string(id), time});
+        }
+    }
+    std::sort(deleted.begin(), deleted.end(), [](const TDeletedEntry& a, const TDeletedEntry& b) {
+        return a.Modified != b.Modified ? a.Modified < b.Modified : a.Id < b.Id;
+    });
+    if (deleted.size() > MaxDeletedRecords) {
+        deleted.erase(deleted.begin(), deleted.begin() + std::ptrdiff_t(deleted.size() - MaxDeletedRecords));
+    }
+    if (deleted.size() != other.Deleted_.size()) {
+        report.NeedsSave = true;
+    }
+
+    // The new common version: the other side's entries as it holds them.
+    std::unordered_map<std::string, TSHA256Digest> newBase;
+    if (useBase) {
+        newBase.reserve(otherCount);
+        for (std::size_t j = 0; j < otherCount; ++j) {
+            newBase.emplace(other.Entries_[j]->Id, otherDigests[j]);
+        }
+    }
+    std::vector<std::unique_ptr<TVaultEntry>> merged;
+    merged.reserve(ownCount + copies.size() + additions.size());
+
+    // From here on only Assign's copies of texts allocate; each leaves a whole entry.
+    for (const auto& [own, theirs] : takeOther) {
+        own->Assign(*theirs);
+    }
+    std::size_t nextCopy = 0;
+    for (std::size_t i = 0; i < ownCount; ++i) {
+        if (keepOwn[i]) {
+            merged.push_back(std::move(Entries_[i]));
+        } else {
+            Entries_[i]->Wipe();
+            Entries_[i].reset();
+        }
+        while (nextCopy < copies.size() && copyAfter[nextCopy] == i) {
+            merged.push_back(std::move(copies[nextCopy++]));
+        }
+    }
+    for (auto& addition : additions) {
+        merged.push_back(std::move(addition));
+    }
+    Entries_ = std::move(merged);
+    Deleted_ = std::move(deleted);
+    if (useBase) {
+        WipeDigests(Base_);
+        Base_ = std::move(newBase);
+    }
+    return report;
+}
