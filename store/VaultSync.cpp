@@ -419,7 +419,9 @@ TMergeReport TVault::MergeFile(const std::string& fileName)
     LoadOtherFile(other, fileName, Salt_, Iterations_, EncKey_, MacKey_, nullptr,
                   [](TVault& into, TBytes& image, std::span<const std::uint8_t> enc,
                      std::span<const std::uint8_t> mac) { into.DecryptAndLoad(image, enc, mac, false); });
-    return MergeVersion(other, false);
+    TMergeReport report = MergeVersion(other, false);
+    report.NeedsSave = report.NeedsSave || report.ChangedEntries();  // the vault's own file lacks them
+    return report;
 }
 
 TMergeReport TVault::MergeFile(const std::string& fileName, std::string_view password)
@@ -431,7 +433,9 @@ TMergeReport TVault::MergeFile(const std::string& fileName, std::string_view pas
     LoadOtherFile(other, fileName, Salt_, Iterations_, EncKey_, MacKey_, &password,
                   [](TVault& into, TBytes& image, std::span<const std::uint8_t> enc,
                      std::span<const std::uint8_t> mac) { into.DecryptAndLoad(image, enc, mac, false); });
-    return MergeVersion(other, false);
+    TMergeReport report = MergeVersion(other, false);
+    report.NeedsSave = report.NeedsSave || report.ChangedEntries();  // the vault's own file lacks them
+    return report;
 }
 
 // The merge
