@@ -475,12 +475,12 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     // The other version's ids: valid and unique ones stand; the rest (an older writer's entries,
     // or a repeated id) are matched to entries known here, by content, then by title, username,
     // password and url; what matches nothing is new.
-    std::unordered_set<std::string_view> taken;
-    taken.reserve(otherCount);
+    std::unordered_map<std::string_view, std::size_t> otherById;  // the ids taken there
+    otherById.reserve(otherCount);
     std::vector<std::size_t> unmatched;
     for (std::size_t i = 0; i < otherCount; ++i) {
         TVaultEntry& entry = *other.Entries_[i];
-        if (IsValidEntryId(entry.Id) && taken.insert(entry.Id).second) {
+        if (IsValidEntryId(entry.Id) && otherById.emplace(entry.Id, i).second) {
             continue;
         }
         entry.Id.clear();
@@ -491,20 +491,20 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
         byContent.reserve(Base_.size() + ownCount);
         if (useBase) {
             for (const auto& [id, digest] : Base_) {
-                if (!taken.contains(id)) {
+                if (!otherById.contains(id)) {
                     byContent.emplace(digest, id);
                 }
             }
         }
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!taken.contains(Entries_[i]->Id)) {
+            if (!otherById.contains(Entries_[i]->Id)) {
                 byContent.emplace(ownDigests[i], Entries_[i]->Id);
             }
         }
         TDuplicateIndex byFields;
         byFields.Reserve(ownCount);
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!taken.contains(Entries_[i]->Id)) {
+            if (!otherById.contains(Entries_[i]->Id)) {
                 byFields.Insert(*Entries_[i], std::int32_t(i));
             }
         }
@@ -513,14 +513,14 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
             TVaultEntry& entry = *other.Entries_[i];
             const auto [first, last] = byContent.equal_range(otherDigests[i]);
             for (auto candidate = first; candidate != last; ++candidate) {
-                if (!taken.contains(candidate->second)) {
+                if (!otherById.contains(candidate->second)) {
                     entry.Id = std::string(candidate->second);
                     break;
                 }
             }
             if (entry.Id.empty()) {
                 std::int32_t position = -1;
-                if (byFields.Find(entry, position) && !taken.contains(Entries_[std::size_t(position)]->Id)) {
+                if (byFields.Find(entry, position) && !otherById.contains(Entries_[std::size_t(position)]->Id)) {
                     entry.Id = Entries_[std::size_t(position)]->Id;
                 }
             }
@@ -528,23 +528,18 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
                 stillUnmatched.push_back(i);
                 continue;
             }
-            taken.insert(entry.Id);
+            otherById.emplace(entry.Id, i);
         }
         for (const std::size_t i : stillUnmatched) {
             std::string id;
             do {
                 id = NewEntryId();
-            } while (taken.contains(id) || ownById.contains(id));
+            } while (otherById.contains(id) || ownById.contains(id));
             other.Entries_[i]->Id = std::move(id);
-            taken.insert(other.Entries_[i]->Id);
+            otherById.emplace(other.Entries_[i]->Id, i);
         }
     }
 
-    std::unordered_map<std::string_view, std::size_t> otherById;
-    otherById.reserve(otherCount);
-    for (std::size_t i = 0; i < otherCount; ++i) {
-        otherById.emplace(other.Entries_[i]->Id, i);
-    }
     std::unordered_map<std::string_view, double> otherDeleted;
     std::unordered_map<std::string_view, double> ownDeleted;
     if (!useBase) {
@@ -699,13 +694,16 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
         report.NeedsSave = true;
     }
 
-    // The new common version: the other side's entries as it holds them.
-    std::unordered_map<std::string, TSHA256Digest> newBase;
+    // The new common version: the other side's entries as it holds them. Ids it shares with
+    // the old one keep their nodes.
+    std::vector<std::string> newIds;
     if (useBase) {
-        newBase.reserve(otherCount);
         for (std::size_t j = 0; j < otherCount; ++j) {
-            newBase.emplace(other.Entries_[j]->Id, otherDigests[j]);
+            if (!Base_.contains(other.Entries_[j]->Id)) {
+                newIds.push_back(other.Entries_[j]->Id);
+            }
         }
+        Base_.reserve(Base_.size() + newIds.size());
     }
     std::vector<std::unique_ptr<TVaultEntry>> merged;
     merged.reserve(ownCount + copies.size() + additions.size());
@@ -732,8 +730,20 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     Entries_ = std::move(merged);
     Deleted_ = std::move(deleted);
     if (useBase) {
-        WipeDigests(Base_);
-        Base_ = std::move(newBase);
+        for (auto item = Base_.begin(); item != Base_.end();) {
+            const auto found = otherById.find(item->first);
+            if (found == otherById.end()) {
+                SecureZero(item->second.data(), item->second.size());
+                item = Base_.erase(item);
+            } else {
+                item->second = otherDigests[found->second];
+                ++item;
+            }
+        }
+        for (std::string& id : newIds) {
+            const std::size_t j = otherById.at(id);
+            Base_.emplace(std::move(id), otherDigests[j]);
+        }
     }
     return report;
 }
