@@ -49,6 +49,8 @@ void TEntryCommands::AfterChange(bool saved, const QString& message, int kind)
 {
     if (saved) {
         context_.Status.ShowMessage(message, kind);
+    } else if (context_.Session.SaveCancelled()) {
+        context_.Status.ShowMessage(TVaultSession::CancelledMessage(), tkError);
     } else {
         context_.Status.ShowMessage("Saving failed", tkError);
     }

@@ -72,6 +72,13 @@ TVaultCommands::TVaultCommands(const TCommandContext& context)
 {
     settingsMenu_->addAction("Back up vault...", [this] { BackUp(); });
     settingsMenu_->addAction("Import from backup...", [this] { ImportBackup(); });
+    // Shown only while a sync tool's conflict copy lies beside the vault.
+    mergeCopyAction_ = settingsMenu_->addAction("Merge conflict copy...", [this] {
+        if (OnMergeConflictCopy) {
+            OnMergeConflictCopy();
+        }
+    });
+    mergeCopyAction_->setVisible(false);
     settingsMenu_->addSeparator();
     settingsMenu_->addAction("Change master password...", [this] { ChangeMasterPassword(); });
     settingsMenu_->addAction("Open or create another vault...", [this] {
@@ -93,6 +100,7 @@ TVaultCommands::TVaultCommands(const TCommandContext& context)
 
 void TVaultCommands::ShowSettingsMenu()
 {
+    mergeCopyAction_->setVisible(HasConflictCopy && HasConflictCopy());
     TModernButton* button = context_.View.SettingsButton();
     settingsMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
 }

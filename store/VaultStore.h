@@ -289,7 +289,8 @@ public:
     // remove entries this vault left unchanged since, and entries that differ at the same date
     // are kept twice as above. Opens the file with this vault's keys when its salt and iteration
     // count are the same, else raises EVaultRekeyedError; the overload with a password opens it
-    // with that. Nothing is written: the caller saves.
+    // with that (the vault keeps its own keys). Nothing is written: the caller saves; the
+    // report's NeedsSave then says whether the vault's own file lacks something.
     TMergeReport MergeFile(const std::string& fileName);
     TMergeReport MergeFile(const std::string& fileName, std::string_view password);
 

@@ -538,18 +538,21 @@ std::string RunSequence(std::uint32_t seed, int steps)
     return fault.empty() ? "" : "seed " + std::to_string(seed) + ":" + fault;
 }
 
-int SequencesToRun()
+// The default suite runs a few hundred sequences; a longer run sets these (10 000 sequences or more).
+int FromEnvironment(const char* name, int fallback)
 {
-    const char* text = std::getenv("KEYHOLLOW_SYNC_SEQUENCES");
-    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 300;
+    const char* text = std::getenv(name);
+    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
 }
 
 TEST(RandomTwoDevices, NoSavedEditIsLostAndNothingIsDuplicated)
 {
-    const int sequences = SequencesToRun();
+    const int sequences = FromEnvironment("KEYHOLLOW_SYNC_SEQUENCES", 300);
+    const int steps = FromEnvironment("KEYHOLLOW_SYNC_STEPS", 40);
+    const int firstSeed = FromEnvironment("KEYHOLLOW_SYNC_FIRST_SEED", 1000);
     int failures = 0;
     for (int i = 0; i < sequences && failures < 5; ++i) {
-        const std::string fault = RunSequence(std::uint32_t(1000 + i), 40);
+        const std::string fault = RunSequence(std::uint32_t(firstSeed + i), steps);
         if (!fault.empty()) {
             ADD_FAILURE() << fault;
             ++failures;
