@@ -67,8 +67,12 @@ void TDiskSync::Check()
     if (!context_.Session.Vault().ChangedOnDisk()) {
         return;  // our own save, or a change that left the bytes as they were
     }
-    const bool changed = context_.Session.MergeFromDisk();
-    if (context_.Session.SaveCancelled()) {
+    QString readError;
+    const bool changed = context_.Session.MergeFromDisk(readError);
+    if (!readError.isEmpty()) {
+        // Most often a sync tool still writing the file: the next change of it brings another try.
+        context_.Status.ShowMessage("The vault file changed on disk but could not be read: " + readError, tkError);
+    } else if (context_.Session.SaveCancelled()) {
         context_.Status.ShowMessage(TVaultSession::CancelledMessage(), tkError);
     } else if (changed) {
         context_.Status.ShowMessage("Updated from disk", tkSuccess);

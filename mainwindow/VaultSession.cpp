@@ -74,11 +74,16 @@ bool TVaultSession::Save()
     return saved;
 }
 
-bool TVaultSession::MergeFromDisk()
+bool TVaultSession::MergeFromDisk(QString& readError)
 {
+    readError.clear();
     TMergeReport report;
-    bool merged = WithPassword([this, &report] { report = vault_.MergeFromDisk(); },
-                               [this, &report](std::string_view password) { report = vault_.MergeFromDisk(password); });
+    const auto saveFailed = std::move(OnSaveFailed);
+    OnSaveFailed = [&readError](const QString& error) { readError = error; };
+    const bool merged =
+        WithPassword([this, &report] { report = vault_.MergeFromDisk(); },
+                     [this, &report](std::string_view password) { report = vault_.MergeFromDisk(password); });
+    OnSaveFailed = saveFailed;
     if (!merged) {
         return false;
     }

@@ -36,9 +36,10 @@ public:
     bool SaveCancelled() const { return saveCancelled_; }
 
     // Merges the file's new version when another writer changed it, and saves when the merge
-    // leaves something the file lacks. Returns whether any entry changed here; failures go to
-    // OnSaveFailed (a cancelled password prompt: SaveCancelled()).
-    bool MergeFromDisk();
+    // leaves something the file lacks. Returns whether any entry changed here. A file that cannot
+    // be read (a sync tool still writing it) leaves its message in readError; a failing save goes
+    // to OnSaveFailed; a cancelled password prompt shows in SaveCancelled().
+    bool MergeFromDisk(QString& readError);
     // Merges a sync tool's conflict copy of the vault and saves. Returns whether it was saved.
     bool MergeConflictCopy(const QString& fileName);
 

@@ -157,3 +157,19 @@ TEST_F(DiskSyncTest, ConflictCopyIsOfferedMergedAndRenamed)
     form->UpdateStatus();
     EXPECT_FALSE(Message().contains("conflict copy"));
 }
+
+TEST_F(DiskSyncTest, FileThatCannotBeReadYetIsReportedInTheStripWithoutADialog)
+{
+    OpenVaultWith(TwoEntries);
+    QByteArray bytes = ReadBytes(VaultFile());
+    bytes.truncate(bytes.size() / 2);  // a sync tool half-way through its write
+    {
+        QFile file(VaultFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return Message().startsWith("The vault file changed on disk but could not be read"); }, 1500));
+    EXPECT_TRUE(AllDialogsCame());
+    EXPECT_EQ(ListedTitles(), QStringList({"GitHub", "Mail"}));
+}

@@ -11,8 +11,8 @@
 #include "controls/ModernControls.h"
 #include "controls/NavList.h"
 #include "controls/ToastBar.h"
-#include "platform/FileChoice.h"
 #include "lockscreen/LockScreen.h"
+#include "platform/FileChoice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -407,9 +407,10 @@ TEST_F(MainFormTest, LayoutPlacesThePanes)
 
     QStringList items;
     for (const QAction* action : form->VaultCommands().SettingsMenu()->actions()) {
-        items << (action->isSeparator() ? "-" : action->text());
+        if (action->isVisible()) {  // "Merge conflict copy..." shows only while a copy lies beside the vault
+            items << (action->isSeparator() ? "-" : action->text());
+        }
     }
     EXPECT_EQ(items, QStringList({"Back up vault...", "Import from backup...", "-", "Change master password...",
                                   "Open or create another vault...", "-", "About Keyhollow"}));
 }
-
