@@ -35,47 +35,47 @@ const char* const WrongPasswordMessage = "Wrong password for this backup, or the
 
 TImportDialog::TImportDialog(QWidget* owner, const QString& backupFileName, std::int32_t currentCount)
     : TThemedDialog(owner, QStringLiteral("Import from backup"), ClientWidth, ClientHeight),
-      BackupFileName_(backupFileName), CurrentCount_(currentCount)
+      backupFileName_(backupFileName), currentCount_(currentCount)
 {
     AddText(QStringLiteral("Import from backup"), ContentLeft, 22, ContentWidth, 30, 13, true, prText, false);
-    AddText(BackupFileName_, ContentLeft, 54, ContentWidth, 36, 9, false, prTextMuted, true)
+    AddText(backupFileName_, ContentLeft, 54, ContentWidth, 36, 9, false, prTextMuted, true)
         ->setObjectName(QStringLiteral("file"));
 
     AddText(QStringLiteral("MASTER PASSWORD OF THE BACKUP"), SectionLeft, 98, ContentWidth, 20, 8, true, prTextMuted,
             false);
-    PasswordInput_ = new TInputFrame(this, glKey, true, false);
-    PasswordInput_->setObjectName(QStringLiteral("password"));
-    PasswordInput_->setGeometry(Scale(ContentLeft), Scale(120), Scale(ContentWidth), Scale(44));
-    PasswordInput_->Edit()->setPlaceholderText(QStringLiteral("Password used when the backup was made"));
-    QObject::connect(PasswordInput_->Edit(), &QLineEdit::textChanged, this,
-                     [this] { ErrorText_->SetCaption(QString()); });
+    passwordInput_ = new TInputFrame(this, glKey, true, false);
+    passwordInput_->setObjectName(QStringLiteral("password"));
+    passwordInput_->setGeometry(Scale(ContentLeft), Scale(120), Scale(ContentWidth), Scale(44));
+    passwordInput_->Edit()->setPlaceholderText(QStringLiteral("Password used when the backup was made"));
+    QObject::connect(passwordInput_->Edit(), &QLineEdit::textChanged, this,
+                     [this] { errorText_->SetCaption(QString()); });
 
     AddText(QStringLiteral("HOW TO IMPORT"), SectionLeft, 180, ContentWidth, 20, 8, true, prTextMuted, false);
-    MergeButton_ = new TModernButton(this);
-    MergeButton_->setObjectName(QStringLiteral("merge"));
-    MergeButton_->SetGlyph(glPlus);
-    MergeButton_->SetCaption(QStringLiteral("Merge"));
-    MergeButton_->setGeometry(Scale(ContentLeft), Scale(202), Scale(ModeButtonWidth), Scale(ModeButtonHeight));
-    MergeButton_->OnClick = [this] { SetReplaceAll(false); };
+    mergeButton_ = new TModernButton(this);
+    mergeButton_->setObjectName(QStringLiteral("merge"));
+    mergeButton_->SetGlyph(glPlus);
+    mergeButton_->SetCaption(QStringLiteral("Merge"));
+    mergeButton_->setGeometry(Scale(ContentLeft), Scale(202), Scale(ModeButtonWidth), Scale(ModeButtonHeight));
+    mergeButton_->OnClick = [this] { SetReplaceAll(false); };
 
-    ReplaceButton_ = new TModernButton(this);
-    ReplaceButton_->setObjectName(QStringLiteral("replace"));
-    ReplaceButton_->SetGlyph(glRefresh);
-    ReplaceButton_->SetCaption(QStringLiteral("Replace all"));
-    ReplaceButton_->setGeometry(Scale(ReplaceButtonLeft), Scale(202), Scale(ModeButtonWidth), Scale(ModeButtonHeight));
-    ReplaceButton_->OnClick = [this] { SetReplaceAll(true); };
+    replaceButton_ = new TModernButton(this);
+    replaceButton_->setObjectName(QStringLiteral("replace"));
+    replaceButton_->SetGlyph(glRefresh);
+    replaceButton_->SetCaption(QStringLiteral("Replace all"));
+    replaceButton_->setGeometry(Scale(ReplaceButtonLeft), Scale(202), Scale(ModeButtonWidth), Scale(ModeButtonHeight));
+    replaceButton_->OnClick = [this] { SetReplaceAll(true); };
 
-    ModeText_ = AddText(QString(), ContentLeft, 252, ContentWidth, 40, 9, false, prTextMuted, true);
-    ModeText_->setObjectName(QStringLiteral("mode"));
-    ErrorText_ = AddText(QString(), ContentLeft, 296, ContentWidth, 22, 9, false, prDanger, false);
-    ErrorText_->setObjectName(QStringLiteral("error"));
+    modeText_ = AddText(QString(), ContentLeft, 252, ContentWidth, 40, 9, false, prTextMuted, true);
+    modeText_->setObjectName(QStringLiteral("mode"));
+    errorText_ = AddText(QString(), ContentLeft, 296, ContentWidth, 22, 9, false, prDanger, false);
+    errorText_->setObjectName(QStringLiteral("error"));
 
     AddButtons(
         QStringLiteral("Import"), bkPrimary, [this] { Import(); }, true);
     PrimaryButton()->SetGlyph(glCheck);
 
     UpdateModeDisplay();
-    PasswordInput_->Edit()->setFocus();
+    passwordInput_->Edit()->setFocus();
 }
 
 TImportDialog::~TImportDialog()
@@ -85,53 +85,53 @@ TImportDialog::~TImportDialog()
 
 void TImportDialog::ClearPassword()
 {
-    PasswordInput_->Clear();
+    passwordInput_->Clear();
 }
 
 void TImportDialog::SetReplaceAll(bool replaceAll)
 {
-    ReplaceAll_ = replaceAll;
+    replaceAll_ = replaceAll;
     UpdateModeDisplay();
 }
 
 void TImportDialog::UpdateModeDisplay()
 {
-    MergeButton_->SetKind(ReplaceAll_ ? bkSecondary : bkSegment);
-    MergeButton_->SetChecked(!ReplaceAll_);
-    ReplaceButton_->SetKind(ReplaceAll_ ? bkSegment : bkSecondary);
-    ReplaceButton_->SetChecked(ReplaceAll_);
+    mergeButton_->SetKind(replaceAll_ ? bkSecondary : bkSegment);
+    mergeButton_->SetChecked(!replaceAll_);
+    replaceButton_->SetKind(replaceAll_ ? bkSegment : bkSecondary);
+    replaceButton_->SetChecked(replaceAll_);
 
-    ModeText_->ColorRole = ReplaceAll_ ? prDanger : prTextMuted;
-    ModeText_->SetCaption(ReplaceAll_ ? QString::fromUtf8(ReplaceExplanation).arg(CurrentCount_)
+    modeText_->ColorRole = replaceAll_ ? prDanger : prTextMuted;
+    modeText_->SetCaption(replaceAll_ ? QString::fromUtf8(ReplaceExplanation).arg(currentCount_)
                                       : QString::fromUtf8(MergeExplanation));
-    ModeText_->update();
+    modeText_->update();
 
-    PrimaryButton()->SetKind(ReplaceAll_ ? bkDanger : bkPrimary);
+    PrimaryButton()->SetKind(replaceAll_ ? bkDanger : bkPrimary);
 }
 
 void TImportDialog::ShowError(const QString& message)
 {
-    ErrorText_->SetCaption(message);
+    errorText_->SetCaption(message);
 }
 
 void TImportDialog::Import()
 {
-    if (PasswordInput_->Edit()->text().isEmpty()) {
+    if (passwordInput_->Edit()->text().isEmpty()) {
         ShowError(QString::fromUtf8(EmptyPasswordMessage));
-        PasswordInput_->FocusEditor();
+        passwordInput_->FocusEditor();
         return;
     }
 
     // A failed attempt leaves no unlocked vault behind, and neither does a new one that fails.
-    BackupVault_.reset();
-    TSecretString password = PasswordInput_->SecretText();
+    backupVault_.reset();
+    TSecretString password = passwordInput_->SecretText();
     QString failure;
     {
         const TBusyCursor busy;
         auto vault = std::make_unique<TVault>();
         try {
-            vault->Open(QFile::encodeName(BackupFileName_).toStdString(), password);
-            BackupVault_ = std::move(vault);
+            vault->Open(QFile::encodeName(backupFileName_).toStdString(), password);
+            backupVault_ = std::move(vault);
         } catch (const EVaultAuthError&) {
             failure = QString::fromUtf8(WrongPasswordMessage);
         } catch (const std::exception& error) {
@@ -141,22 +141,22 @@ void TImportDialog::Import()
     }
     WipeString(password);
 
-    if (BackupVault_ == nullptr) {
+    if (backupVault_ == nullptr) {
         ShowError(failure);
-        PasswordInput_->FocusEditor();
-        PasswordInput_->Edit()->selectAll();
+        passwordInput_->FocusEditor();
+        passwordInput_->Edit()->selectAll();
         return;
     }
 
-    if (ReplaceAll_ && CurrentCount_ > 0) {
+    if (replaceAll_ && currentCount_ > 0) {
         const QString message = QStringLiteral("All %1 entries in your vault will be replaced by the %2 entries in "
                                                "this backup. This cannot be undone.")
-                                    .arg(CurrentCount_)
-                                    .arg(BackupVault_->Count());
+                                    .arg(currentCount_)
+                                    .arg(backupVault_->Count());
         if (!ShowConfirmDialog(this, QStringLiteral("Replace all entries?"), message, QStringLiteral("Replace all"),
                                true)) {
             // Declined: stay open; a second "Import" unlocks the backup anew.
-            BackupVault_.reset();
+            backupVault_.reset();
             return;
         }
     }

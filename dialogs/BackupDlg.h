@@ -22,24 +22,24 @@ public:
     // Empties the password box before the controls go.
     ~TImportDialog() override;
 
-    const QString& BackupFileName() const { return BackupFileName_; }
-    std::int32_t CurrentCount() const { return CurrentCount_; }
+    const QString& BackupFileName() const { return backupFileName_; }
+    std::int32_t CurrentCount() const { return currentCount_; }
 
-    TInputFrame* PasswordInput() const { return PasswordInput_; }
-    TModernButton* MergeButton() const { return MergeButton_; }
-    TModernButton* ReplaceButton() const { return ReplaceButton_; }
-    TTextLabel* ModeText() const { return ModeText_; }
-    TTextLabel* ErrorText() const { return ErrorText_; }
+    TInputFrame* PasswordInput() const { return passwordInput_; }
+    TModernButton* MergeButton() const { return mergeButton_; }
+    TModernButton* ReplaceButton() const { return replaceButton_; }
+    TTextLabel* ModeText() const { return modeText_; }
+    TTextLabel* ErrorText() const { return errorText_; }
 
     // The chosen mode: false (merge) until the user picks "Replace all".
-    bool ReplaceAll() const { return ReplaceAll_; }
+    bool ReplaceAll() const { return replaceAll_; }
     // Picks a mode as its button does and updates the buttons and the explanation.
     void SetReplaceAll(bool replaceAll);
 
     // The unlocked backup, once the password was accepted; none between attempts.
-    const TVault* BackupVault() const { return BackupVault_.get(); }
+    const TVault* BackupVault() const { return backupVault_.get(); }
     // Hands the unlocked backup to the caller; the dialog holds none afterwards.
-    std::unique_ptr<TVault> TakeBackupVault() { return std::move(BackupVault_); }
+    std::unique_ptr<TVault> TakeBackupVault() { return std::move(backupVault_); }
 
     // Empties the password box and its undo history.
     void ClearPassword();
@@ -51,15 +51,15 @@ private:
     void Import();
     void ShowError(const QString& message);
 
-    QString BackupFileName_;
-    std::int32_t CurrentCount_ = 0;
-    TInputFrame* PasswordInput_ = nullptr;
-    TModernButton* MergeButton_ = nullptr;
-    TModernButton* ReplaceButton_ = nullptr;
-    TTextLabel* ModeText_ = nullptr;
-    TTextLabel* ErrorText_ = nullptr;
-    std::unique_ptr<TVault> BackupVault_;
-    bool ReplaceAll_ = false;
+    QString backupFileName_;
+    std::int32_t currentCount_ = 0;
+    TInputFrame* passwordInput_ = nullptr;
+    TModernButton* mergeButton_ = nullptr;
+    TModernButton* replaceButton_ = nullptr;
+    TTextLabel* modeText_ = nullptr;
+    TTextLabel* errorText_ = nullptr;
+    std::unique_ptr<TVault> backupVault_;
+    bool replaceAll_ = false;
 };
 
 // Asks for the master password of the backup file and the way to import it. True when the user

@@ -113,7 +113,7 @@ std::size_t FormatModified(double value, char (&buffer)[32]) noexcept
 TSecretString TVault::ContentToJson() const
 {
     std::size_t estimate = 32;
-    for (const auto& entry : Entries_) {
+    for (const auto& entry : entries_) {
         estimate += 140 + entry->Title.size() + entry->Username.size() + entry->Password.size() + entry->Url.size() +
                     entry->Category.size() + entry->Notes.size() + entry->Icon.size() + entry->Color.size() +
                     entry->Otp.size() + entry->Id.size();
@@ -128,7 +128,7 @@ TSecretString TVault::ContentToJson() const
 
     out.append("{\"format\":1,\"entries\":[");
     bool first = true;
-    for (const auto& entry : Entries_) {
+    for (const auto& entry : entries_) {
         out.append(first ? "{\"title\":" : ",{\"title\":");
         first = false;
         AppendJsonString(out, entry->Title);
@@ -739,7 +739,7 @@ void TVault::LoadDocument(std::string_view text, bool assignIds)
     if (!rootIsObject) {
         throw EVaultError(NotValidMessage);
     }
-    Entries_ = std::move(loaded);
+    entries_ = std::move(loaded);
     Deleted_ = std::move(deleted);
     if (assignIds) {
         AssignMissingIds();

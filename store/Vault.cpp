@@ -11,17 +11,17 @@ TVault::~TVault()
 
 std::int32_t TVault::Count() const noexcept
 {
-    return static_cast<std::int32_t>(Entries_.size());
+    return static_cast<std::int32_t>(entries_.size());
 }
 
 TVaultEntry& TVault::Entries(std::int32_t index)
 {
-    return *Entries_.at(static_cast<std::size_t>(index));
+    return *entries_.at(static_cast<std::size_t>(index));
 }
 
 const TVaultEntry& TVault::Entries(std::int32_t index) const
 {
-    return *Entries_.at(static_cast<std::size_t>(index));
+    return *entries_.at(static_cast<std::size_t>(index));
 }
 
 std::int32_t TVault::AddEntry(std::unique_ptr<TVaultEntry> entry)
@@ -29,27 +29,27 @@ std::int32_t TVault::AddEntry(std::unique_ptr<TVaultEntry> entry)
     if (!IsValidEntryId(entry->Id)) {
         entry->Id = NewEntryId();
     }
-    Entries_.push_back(std::move(entry));
+    entries_.push_back(std::move(entry));
     return Count() - 1;
 }
 
 void TVault::DeleteEntry(const TVaultEntry* entry)
 {
     const auto found =
-        std::find_if(Entries_.begin(), Entries_.end(), [entry](const auto& owned) { return owned.get() == entry; });
-    if (found == Entries_.end()) {
+        std::find_if(entries_.begin(), entries_.end(), [entry](const auto& owned) { return owned.get() == entry; });
+    if (found == entries_.end()) {
         return;
     }
     if (!(*found)->Id.empty()) {
         RecordDeletion((*found)->Id);
     }
     (*found)->Wipe();
-    Entries_.erase(found);
+    entries_.erase(found);
 }
 
 void TVault::SortByTitle()
 {
-    std::stable_sort(Entries_.begin(), Entries_.end(),
+    std::stable_sort(entries_.begin(), entries_.end(),
                      [](const auto& a, const auto& b) { return CompareAsciiNoCase(a->Title, b->Title) < 0; });
 }
 
@@ -59,7 +59,7 @@ void TVault::GetCategories(std::vector<TSecretString>& list) const
         WipeString(old);
     }
     list.clear();
-    for (const auto& entry : Entries_) {
+    for (const auto& entry : entries_) {
         const std::string_view category = TrimControlAndSpace(entry->Category);
         if (category.empty()) {
             continue;
@@ -76,8 +76,8 @@ void TVault::GetCategories(std::vector<TSecretString>& list) const
 
 bool TVault::IsSortedByTitle() const noexcept
 {
-    for (std::size_t i = 1; i < Entries_.size(); ++i) {
-        if (TitleBefore(Entries_[i]->Title, Entries_[i - 1]->Title)) {
+    for (std::size_t i = 1; i < entries_.size(); ++i) {
+        if (TitleBefore(entries_[i]->Title, entries_[i - 1]->Title)) {
             return false;
         }
     }
@@ -88,7 +88,7 @@ std::int32_t TVault::CountInCategory(std::string_view name) const noexcept
 {
     const std::string_view key = TrimControlAndSpace(name);
     std::int32_t count = 0;
-    for (const auto& entry : Entries_) {
+    for (const auto& entry : entries_) {
         if (SameAsciiNoCase(TrimControlAndSpace(entry->Category), key)) {
             ++count;
         }
@@ -103,7 +103,7 @@ std::int32_t TVault::RenameCategory(std::string_view oldName, std::string_view n
         return 0;
     }
     std::int32_t renamed = 0;
-    for (const auto& entry : Entries_) {
+    for (const auto& entry : entries_) {
         if (SameAsciiNoCase(TrimControlAndSpace(entry->Category), key)) {
             TSecretString replacement(newName);
             WipeString(entry->Category);
@@ -121,7 +121,7 @@ std::int32_t TVault::RemoveCategory(std::string_view name) noexcept
         return 0;
     }
     std::int32_t removed = 0;
-    for (const auto& entry : Entries_) {
+    for (const auto& entry : entries_) {
         if (SameAsciiNoCase(TrimControlAndSpace(entry->Category), key)) {
             WipeString(entry->Category);
             ++removed;
@@ -132,18 +132,18 @@ std::int32_t TVault::RemoveCategory(std::string_view name) noexcept
 
 void TVault::ClearEntries() noexcept
 {
-    for (auto& entry : Entries_) {
+    for (auto& entry : entries_) {
         entry->Wipe();
     }
-    Entries_.clear();
+    entries_.clear();
 }
 
 void TVault::Close() noexcept
 {
     ClearEntries();
     ForgetSync();
-    WipeBytes(EncKey_);
-    WipeBytes(MacKey_);
-    WipeBytes(Salt_);
-    IsOpen_ = false;
+    WipeBytes(encKey_);
+    WipeBytes(macKey_);
+    WipeBytes(salt_);
+    isOpen_ = false;
 }

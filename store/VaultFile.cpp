@@ -72,16 +72,16 @@ TBytes TVault::BuildFileImage() const
     image.insert(image.end(), std::begin(Magic), std::end(Magic));
     image.push_back(FormatVersion);
     for (int shift = 0; shift < 32; shift += 8) {
-        image.push_back(static_cast<std::uint8_t>(Iterations_ >> shift));
+        image.push_back(static_cast<std::uint8_t>(iterations_ >> shift));
     }
-    image.insert(image.end(), Salt_.begin(), Salt_.end());
+    image.insert(image.end(), salt_.begin(), salt_.end());
     TBytes iv = RandomBytes(static_cast<std::int32_t>(IVLength));
     image.insert(image.end(), iv.begin(), iv.end());
     image.insert(image.end(), text.begin(), text.end());
     WipeString(text);
 
-    AES256CTR(EncKey_, iv, std::span<std::uint8_t>(image).subspan(HeaderLength));
-    const TSHA256Digest tag = HMACSHA256(MacKey_, image);
+    AES256CTR(encKey_, iv, std::span<std::uint8_t>(image).subspan(HeaderLength));
+    const TSHA256Digest tag = HMACSHA256(macKey_, image);
     image.insert(image.end(), tag.begin(), tag.end());
     return image;
 }
@@ -89,11 +89,11 @@ TBytes TVault::BuildFileImage() const
 void TVault::CreateNew(const std::string& fileName, std::string_view password)
 {
     Close();
-    FileName_ = fileName;
-    Iterations_ = NewKeyIterations_;
-    Salt_ = RandomBytes(static_cast<std::int32_t>(SaltLength));
-    DeriveKeys(password, Salt_, Iterations_, EncKey_, MacKey_);
-    IsOpen_ = true;
+    fileName_ = fileName;
+    iterations_ = newKeyIterations_;
+    salt_ = RandomBytes(static_cast<std::int32_t>(SaltLength));
+    DeriveKeys(password, salt_, iterations_, encKey_, macKey_);
+    isOpen_ = true;
     Save();
 }
 
@@ -146,11 +146,11 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     DeriveKeys(password, salt, iterations, encKey, macKey);
     UnlockImage(image, encKey, macKey);
 
-    FileName_ = fileName;
-    Salt_ = salt;
-    Iterations_ = iterations;
-    EncKey_ = encKey;
-    MacKey_ = macKey;
-    IsOpen_ = true;
+    fileName_ = fileName;
+    salt_ = salt;
+    iterations_ = iterations;
+    encKey_ = encKey;
+    macKey_ = macKey;
+    isOpen_ = true;
     RememberOpened(fileHash);
 }

@@ -59,7 +59,7 @@ bool TVault::ContainsSame(const TVaultEntry& entry) const
 std::int32_t TVault::IndexOfSame(const TVaultEntry& entry) const
 {
     for (std::int32_t i = 0; i < Count(); ++i) {
-        const TVaultEntry& own = *Entries_[static_cast<std::size_t>(i)];
+        const TVaultEntry& own = *entries_[static_cast<std::size_t>(i)];
         if (SameAsciiNoCase(own.Title, entry.Title) && own.Username == entry.Username && own.Url == entry.Url &&
             ConstantTimeEqual(AsBytes(own.Password), AsBytes(entry.Password))) {
             return i;
@@ -72,7 +72,7 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
 {
     added = 0;
     skipped = 0;
-    if (!IsOpen_) {
+    if (!isOpen_) {
         throw EVaultError("No vault is open.");
     }
     if (&source == this) {
@@ -97,21 +97,21 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
     TDuplicateIndex present;
     std::vector<std::unique_ptr<TVaultEntry>> copies;
     std::vector<TUpdate> updates;
-    copies.reserve(source.Entries_.size());
+    copies.reserve(source.entries_.size());
     std::int32_t duplicates = 0;
     if (!replaceAll) {
-        present.Reserve(Entries_.size() + source.Entries_.size());
+        present.Reserve(entries_.size() + source.entries_.size());
         for (std::int32_t i = 0; i < ownCount; ++i) {
-            present.Insert(*Entries_[std::size_t(i)], i);
+            present.Insert(*entries_[std::size_t(i)], i);
         }
     }
-    for (const auto& sourceEntry : source.Entries_) {
+    for (const auto& sourceEntry : source.entries_) {
         if (!replaceAll) {
             std::int32_t position = -1;
             if (present.Find(*sourceEntry, position)) {
                 ++duplicates;
                 TVaultEntry& same =
-                    position < ownCount ? *Entries_[std::size_t(position)] : *copies[std::size_t(position - ownCount)];
+                    position < ownCount ? *entries_[std::size_t(position)] : *copies[std::size_t(position - ownCount)];
                 if (position >= ownCount) {
                     MergeHistory(same.History, sourceEntry->History);  // a copy of ours: no roll-back needed
                     if (same.Otp.empty()) {
@@ -131,9 +131,9 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
     // Imported entries keep their ids, unless one is missing or already taken here (a backup of
     // this very vault holds the same ids): those get new ones.
     std::unordered_set<std::string_view> ids;
-    ids.reserve((replaceAll ? 0 : Entries_.size()) + copies.size());
+    ids.reserve((replaceAll ? 0 : entries_.size()) + copies.size());
     if (!replaceAll) {
-        for (const auto& own : Entries_) {
+        for (const auto& own : entries_) {
             ids.insert(own->Id);
         }
     }
@@ -146,14 +146,14 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
     // Replacing all deletes the entries that do not come back under their ids.
     std::vector<std::string> replacedIds;
     if (replaceAll) {
-        for (const auto& own : Entries_) {
+        for (const auto& own : entries_) {
             if (!own->Id.empty() && !ids.contains(own->Id)) {
                 replacedIds.push_back(own->Id);
             }
         }
         Deleted_.reserve(Deleted_.size() + replacedIds.size());
     }
-    Entries_.reserve((replaceAll ? 0 : Entries_.size()) + copies.size());
+    entries_.reserve((replaceAll ? 0 : entries_.size()) + copies.size());
 
     for (TUpdate& update : updates) {
         update.Target->History.swap(update.History);
@@ -167,7 +167,7 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
         }
     }
     for (auto& copy : copies) {
-        Entries_.push_back(std::move(copy));  // capacity reserved: cannot throw
+        entries_.push_back(std::move(copy));  // capacity reserved: cannot throw
     }
     added = std::int32_t(copies.size());
     skipped = duplicates;

@@ -41,16 +41,16 @@ std::filesystem::path ResolvedPath(const std::string& name)
 
 void TVault::ReportWriteStep(TWriteStep step) const
 {
-    if (WriteStepHook_) {
-        WriteStepHook_(step);
+    if (writeStepHook_) {
+        writeStepHook_(step);
     }
 }
 
 void TVault::WriteVaultFile()
 {
-    RequireOpen(IsOpen_);
+    RequireOpen(isOpen_);
     const TBytes image = BuildFileImage();
-    const std::string& vaultFile = FileName_;
+    const std::string& vaultFile = fileName_;
     const std::string tempFile = vaultFile + ".tmp";
     const std::string backupFile = vaultFile + ".bak";
     const std::string folder = FolderOf(vaultFile);
@@ -81,8 +81,8 @@ void TVault::WriteVaultFile()
 
 void TVault::BackupTo(const std::string& target)
 {
-    RequireOpen(IsOpen_);
-    if (ResolvedPath(target) == ResolvedPath(FileName_)) {
+    RequireOpen(isOpen_);
+    if (ResolvedPath(target) == ResolvedPath(fileName_)) {
         throw EVaultError("Choose a different file than the vault that is open.");
     }
     const std::string folder = FolderOf(target);
@@ -115,15 +115,15 @@ void TVault::BackupTo(const std::string& target)
 
 bool TVault::CheckPassword(std::string_view password) const
 {
-    if (!IsOpen_) {
+    if (!isOpen_) {
         return false;
     }
     TBytes encKey;
     TBytes macKey;
-    DeriveKeys(password, Salt_, Iterations_, encKey, macKey);
-    bool result = ConstantTimeEqual(macKey, MacKey_);
+    DeriveKeys(password, salt_, iterations_, encKey, macKey);
+    bool result = ConstantTimeEqual(macKey, macKey_);
     if (result) {
-        result = ConstantTimeEqual(encKey, EncKey_);
+        result = ConstantTimeEqual(encKey, encKey_);
     }
     WipeBytes(encKey);
     WipeBytes(macKey);
@@ -132,7 +132,7 @@ bool TVault::CheckPassword(std::string_view password) const
 
 void TVault::ChangePassword(std::string_view newPassword)
 {
-    RequireOpen(IsOpen_);
+    RequireOpen(isOpen_);
     // Another writer's changes join first, read with the keys they were written with.
     LastMerge_ = TMergeReport();
     MergeChangesOnDisk(nullptr);
@@ -141,14 +141,14 @@ void TVault::ChangePassword(std::string_view newPassword)
     TBytes salt = RandomBytes(static_cast<std::int32_t>(SaltLength));
     TBytes encKey;
     TBytes macKey;
-    DeriveKeys(newPassword, salt, NewKeyIterations_, encKey, macKey);
+    DeriveKeys(newPassword, salt, newKeyIterations_, encKey, macKey);
 
-    WipeBytes(EncKey_);
-    WipeBytes(MacKey_);
-    WipeBytes(Salt_);
-    Salt_ = std::move(salt);
-    Iterations_ = NewKeyIterations_;
-    EncKey_ = std::move(encKey);
-    MacKey_ = std::move(macKey);
+    WipeBytes(encKey_);
+    WipeBytes(macKey_);
+    WipeBytes(salt_);
+    salt_ = std::move(salt);
+    iterations_ = newKeyIterations_;
+    encKey_ = std::move(encKey);
+    macKey_ = std::move(macKey);
     WriteVaultFile();
 }

@@ -313,12 +313,12 @@ public:
     // username, password and url byte for byte.
     bool ContainsSame(const TVaultEntry& entry) const;
 
-    const std::string& FileName() const noexcept { return FileName_; }
-    const TBytes& Salt() const noexcept { return Salt_; }
-    const TBytes& EncKey() const noexcept { return EncKey_; }
-    const TBytes& MacKey() const noexcept { return MacKey_; }
-    std::uint32_t Iterations() const noexcept { return Iterations_; }
-    bool IsOpen() const noexcept { return IsOpen_; }
+    const std::string& FileName() const noexcept { return fileName_; }
+    const TBytes& Salt() const noexcept { return salt_; }
+    const TBytes& EncKey() const noexcept { return encKey_; }
+    const TBytes& MacKey() const noexcept { return macKey_; }
+    std::uint32_t Iterations() const noexcept { return iterations_; }
+    bool IsOpen() const noexcept { return isOpen_; }
 
     // Lower-level steps of Open and Save, for the benchmarks and fuzzers
     // -------------------------------------------------------------------
@@ -334,7 +334,7 @@ public:
     // -------------------------------------------
 
     // The iteration count CreateNew and ChangePassword use; DefaultIterations unless a test lowers it.
-    void SetNewKeyIterations(std::uint32_t iterations) noexcept { NewKeyIterations_ = iterations; }
+    void SetNewKeyIterations(std::uint32_t iterations) noexcept { newKeyIterations_ = iterations; }
     // The clock of deletion records and conflict copies, in the form of TVaultEntry::Modified;
     // the local time unless a test sets its own.
     void SetClockForTesting(std::function<double()> clock) { Clock_ = std::move(clock); }
@@ -344,7 +344,7 @@ public:
     TMergeReport MergeVersion(TVault& other, bool base);
     // Called after each completed step of Save and BackupTo; a hook that throws stops the write
     // right there, the way a crash would.
-    void SetWriteStepHook(std::function<void(TWriteStep)> hook) { WriteStepHook_ = std::move(hook); }
+    void SetWriteStepHook(std::function<void(TWriteStep)> hook) { writeStepHook_ = std::move(hook); }
 
 private:
     void ReportWriteStep(TWriteStep step) const;
@@ -372,13 +372,13 @@ private:
     // The position of the first entry ContainsSame finds, or -1.
     std::int32_t IndexOfSame(const TVaultEntry& entry) const;
 
-    std::vector<std::unique_ptr<TVaultEntry>> Entries_;
-    std::string FileName_;
-    TBytes Salt_;
-    TBytes EncKey_;
-    TBytes MacKey_;
-    std::uint32_t Iterations_ = 0;
-    bool IsOpen_ = false;
+    std::vector<std::unique_ptr<TVaultEntry>> entries_;
+    std::string fileName_;
+    TBytes salt_;
+    TBytes encKey_;
+    TBytes macKey_;
+    std::uint32_t iterations_ = 0;
+    bool isOpen_ = false;
 
     std::vector<TDeletedEntry> Deleted_;
     // The common version for merges: each entry id of the file last read or written, with the
@@ -389,6 +389,6 @@ private:
     TMergeReport LastMerge_;
     std::function<double()> Clock_;
 
-    std::uint32_t NewKeyIterations_ = DefaultIterations;
-    std::function<void(TWriteStep)> WriteStepHook_;
+    std::uint32_t newKeyIterations_ = DefaultIterations;
+    std::function<void(TWriteStep)> writeStepHook_;
 };

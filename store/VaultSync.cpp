@@ -164,9 +164,9 @@ std::string NewEntryId()
 void TVault::AssignMissingIds()
 {
     std::unordered_set<std::string_view> seen;
-    seen.reserve(Entries_.size());
+    seen.reserve(entries_.size());
     std::vector<TVaultEntry*> missing;
-    for (const auto& entry : Entries_) {
+    for (const auto& entry : entries_) {
         if (!IsValidEntryId(entry->Id) || !seen.insert(entry->Id).second) {
             missing.push_back(entry.get());
         }
@@ -239,8 +239,8 @@ void TVault::ForgetSync() noexcept
 void TVault::RememberEntries()
 {
     WipeDigests(Base_);
-    Base_.reserve(Entries_.size());
-    for (const auto& entry : Entries_) {
+    Base_.reserve(entries_.size());
+    for (const auto& entry : entries_) {
         Base_[entry->Id] = ContentDigest(*entry);
     }
 }
@@ -263,7 +263,7 @@ void TVault::RememberOpened(const TSHA256Digest& fileHash)
 {
     TFileStamp stamp;
     struct stat info {};
-    if (::stat(FileName_.c_str(), &info) == 0) {
+    if (::stat(fileName_.c_str(), &info) == 0) {
         stamp.Size = std::uint64_t(info.st_size);
         stamp.ModifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     }
@@ -275,12 +275,12 @@ void TVault::RememberOpened(const TSHA256Digest& fileHash)
 
 bool TVault::ChangedOnDisk() const
 {
-    if (!IsOpen_ || !Stamp_.Known) {
+    if (!isOpen_ || !Stamp_.Known) {
         return false;
     }
     TBytes image;
     TFileStamp stamp;
-    if (!ReadFileStamped(FileName_, image, stamp)) {
+    if (!ReadFileStamped(fileName_, image, stamp)) {
         return false;
     }
     return stamp.Hash != Stamp_.Hash;
@@ -293,11 +293,11 @@ void TVault::MergeChangesOnDisk(const std::string_view* password)
     }
     TBytes image;
     TFileStamp stamp;
-    if (!ReadFileStamped(FileName_, image, stamp) || stamp.Hash == Stamp_.Hash) {
+    if (!ReadFileStamped(fileName_, image, stamp) || stamp.Hash == Stamp_.Hash) {
         return;
     }
     const TVaultHeader header = CheckVaultHeader(image);
-    const bool sameKeys = SameKeyParameters(header, Salt_, Iterations_);
+    const bool sameKeys = SameKeyParameters(header, salt_, iterations_);
     if (!sameKeys && password == nullptr) {
         throw EVaultRekeyedError("The master password of this vault was changed on another device. Enter its current "
                                  "master password to merge the changes.");
@@ -309,7 +309,7 @@ void TVault::MergeChangesOnDisk(const std::string_view* password)
     TBytes macKey;
     if (sameKeys) {
         try {
-            other.DecryptAndLoad(image, EncKey_, MacKey_, false);
+            other.DecryptAndLoad(image, encKey_, macKey_, false);
         } catch (const EVaultAuthError&) {
             throw EVaultError("The vault file was changed by another program and cannot be read with this vault's "
                               "keys. Nothing was saved.");
@@ -326,20 +326,20 @@ void TVault::MergeChangesOnDisk(const std::string_view* password)
     }
     LastMerge_ = MergeVersion(other, true);
     if (!sameKeys) {
-        WipeBytes(EncKey_);
-        WipeBytes(MacKey_);
-        WipeBytes(Salt_);
-        Salt_ = std::move(salt);
-        Iterations_ = iterations;
-        EncKey_ = std::move(encKey);
-        MacKey_ = std::move(macKey);
+        WipeBytes(encKey_);
+        WipeBytes(macKey_);
+        WipeBytes(salt_);
+        salt_ = std::move(salt);
+        iterations_ = iterations;
+        encKey_ = std::move(encKey);
+        macKey_ = std::move(macKey);
     }
     Stamp_ = stamp;
 }
 
 void TVault::Save()
 {
-    if (!IsOpen_) {
+    if (!isOpen_) {
         throw EVaultError("No vault is open.");
     }
     LastMerge_ = TMergeReport();
@@ -349,7 +349,7 @@ void TVault::Save()
 
 void TVault::SaveMerging(std::string_view password)
 {
-    if (!IsOpen_) {
+    if (!isOpen_) {
         throw EVaultError("No vault is open.");
     }
     LastMerge_ = TMergeReport();
@@ -359,7 +359,7 @@ void TVault::SaveMerging(std::string_view password)
 
 TMergeReport TVault::MergeFromDisk()
 {
-    if (!IsOpen_) {
+    if (!isOpen_) {
         throw EVaultError("No vault is open.");
     }
     LastMerge_ = TMergeReport();
@@ -369,7 +369,7 @@ TMergeReport TVault::MergeFromDisk()
 
 TMergeReport TVault::MergeFromDisk(std::string_view password)
 {
-    if (!IsOpen_) {
+    if (!isOpen_) {
         throw EVaultError("No vault is open.");
     }
     LastMerge_ = TMergeReport();
@@ -412,11 +412,11 @@ void LoadOtherFile(TVault& other, const std::string& fileName, const TBytes& sal
 
 TMergeReport TVault::MergeFile(const std::string& fileName)
 {
-    if (!IsOpen_) {
+    if (!isOpen_) {
         throw EVaultError("No vault is open.");
     }
     TVault other;
-    LoadOtherFile(other, fileName, Salt_, Iterations_, EncKey_, MacKey_, nullptr,
+    LoadOtherFile(other, fileName, salt_, iterations_, encKey_, macKey_, nullptr,
                   [](TVault& into, TBytes& image, std::span<const std::uint8_t> enc,
                      std::span<const std::uint8_t> mac) { into.DecryptAndLoad(image, enc, mac, false); });
     TMergeReport report = MergeVersion(other, false);
@@ -426,11 +426,11 @@ TMergeReport TVault::MergeFile(const std::string& fileName)
 
 TMergeReport TVault::MergeFile(const std::string& fileName, std::string_view password)
 {
-    if (!IsOpen_) {
+    if (!isOpen_) {
         throw EVaultError("No vault is open.");
     }
     TVault other;
-    LoadOtherFile(other, fileName, Salt_, Iterations_, EncKey_, MacKey_, &password,
+    LoadOtherFile(other, fileName, salt_, iterations_, encKey_, macKey_, &password,
                   [](TVault& into, TBytes& image, std::span<const std::uint8_t> enc,
                      std::span<const std::uint8_t> mac) { into.DecryptAndLoad(image, enc, mac, false); });
     TMergeReport report = MergeVersion(other, false);
@@ -446,8 +446,8 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     TMergeReport report;
     AssignMissingIds();  // our own ids are unique from here on
 
-    const std::size_t ownCount = Entries_.size();
-    const std::size_t otherCount = other.Entries_.size();
+    const std::size_t ownCount = entries_.size();
+    const std::size_t otherCount = other.entries_.size();
     std::vector<TSHA256Digest> ownDigests(ownCount);
     std::vector<TSHA256Digest> otherDigests(otherCount);
     struct TDigestsGuard {
@@ -460,16 +460,16 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
         }
     } digestsGuard{ownDigests, otherDigests};
     for (std::size_t i = 0; i < ownCount; ++i) {
-        ownDigests[i] = ContentDigest(*Entries_[i]);
+        ownDigests[i] = ContentDigest(*entries_[i]);
     }
     for (std::size_t i = 0; i < otherCount; ++i) {
-        otherDigests[i] = ContentDigest(*other.Entries_[i]);
+        otherDigests[i] = ContentDigest(*other.entries_[i]);
     }
 
     std::unordered_map<std::string_view, std::size_t> ownById;
     ownById.reserve(ownCount);
     for (std::size_t i = 0; i < ownCount; ++i) {
-        ownById.emplace(Entries_[i]->Id, i);
+        ownById.emplace(entries_[i]->Id, i);
     }
 
     // The other version's ids: valid and unique ones stand; the rest (an older writer's entries,
@@ -479,7 +479,7 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     otherById.reserve(otherCount);
     std::vector<std::size_t> unmatched;
     for (std::size_t i = 0; i < otherCount; ++i) {
-        TVaultEntry& entry = *other.Entries_[i];
+        TVaultEntry& entry = *other.entries_[i];
         if (IsValidEntryId(entry.Id) && otherById.emplace(entry.Id, i).second) {
             continue;
         }
@@ -497,20 +497,20 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
             }
         }
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!otherById.contains(Entries_[i]->Id)) {
-                byContent.emplace(ownDigests[i], Entries_[i]->Id);
+            if (!otherById.contains(entries_[i]->Id)) {
+                byContent.emplace(ownDigests[i], entries_[i]->Id);
             }
         }
         TDuplicateIndex byFields;
         byFields.Reserve(ownCount);
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!otherById.contains(Entries_[i]->Id)) {
-                byFields.Insert(*Entries_[i], std::int32_t(i));
+            if (!otherById.contains(entries_[i]->Id)) {
+                byFields.Insert(*entries_[i], std::int32_t(i));
             }
         }
         std::vector<std::size_t> stillUnmatched;
         for (const std::size_t i : unmatched) {
-            TVaultEntry& entry = *other.Entries_[i];
+            TVaultEntry& entry = *other.entries_[i];
             const auto [first, last] = byContent.equal_range(otherDigests[i]);
             for (auto candidate = first; candidate != last; ++candidate) {
                 if (!otherById.contains(candidate->second)) {
@@ -520,8 +520,8 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
             }
             if (entry.Id.empty()) {
                 std::int32_t position = -1;
-                if (byFields.Find(entry, position) && !otherById.contains(Entries_[std::size_t(position)]->Id)) {
-                    entry.Id = Entries_[std::size_t(position)]->Id;
+                if (byFields.Find(entry, position) && !otherById.contains(entries_[std::size_t(position)]->Id)) {
+                    entry.Id = entries_[std::size_t(position)]->Id;
                 }
             }
             if (entry.Id.empty()) {
@@ -535,8 +535,8 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
             do {
                 id = NewEntryId();
             } while (otherById.contains(id) || ownById.contains(id));
-            other.Entries_[i]->Id = std::move(id);
-            otherById.emplace(other.Entries_[i]->Id, i);
+            other.entries_[i]->Id = std::move(id);
+            otherById.emplace(other.entries_[i]->Id, i);
         }
     }
 
@@ -579,13 +579,13 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     std::vector<std::size_t> copyAfter;  // the position of the entry each copy follows
     std::vector<bool> keepOwn(ownCount, true);
     for (std::size_t i = 0; i < ownCount; ++i) {
-        TVaultEntry& own = *Entries_[i];
+        TVaultEntry& own = *entries_[i];
         const TSHA256Digest* base = baseDigest(own.Id);
         const auto found = otherById.find(own.Id);
         if (found != otherById.end()) {
             const std::size_t j = found->second;
             otherUsed[j] = true;
-            const TVaultEntry& theirs = *other.Entries_[j];
+            const TVaultEntry& theirs = *other.entries_[j];
             if (ownDigests[i] == otherDigests[j]) {
                 continue;
             }
@@ -636,7 +636,7 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
         if (otherUsed[j]) {
             continue;
         }
-        const TVaultEntry& theirs = *other.Entries_[j];
+        const TVaultEntry& theirs = *other.entries_[j];
         const TSHA256Digest* base = baseDigest(theirs.Id);
         bool restored = false;
         if (useBase) {
@@ -699,8 +699,8 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     std::vector<std::string> newIds;
     if (useBase) {
         for (std::size_t j = 0; j < otherCount; ++j) {
-            if (!Base_.contains(other.Entries_[j]->Id)) {
-                newIds.push_back(other.Entries_[j]->Id);
+            if (!Base_.contains(other.entries_[j]->Id)) {
+                newIds.push_back(other.entries_[j]->Id);
             }
         }
         Base_.reserve(Base_.size() + newIds.size());
@@ -715,10 +715,10 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     std::size_t nextCopy = 0;
     for (std::size_t i = 0; i < ownCount; ++i) {
         if (keepOwn[i]) {
-            merged.push_back(std::move(Entries_[i]));
+            merged.push_back(std::move(entries_[i]));
         } else {
-            Entries_[i]->Wipe();
-            Entries_[i].reset();
+            entries_[i]->Wipe();
+            entries_[i].reset();
         }
         while (nextCopy < copies.size() && copyAfter[nextCopy] == i) {
             merged.push_back(std::move(copies[nextCopy++]));
@@ -727,7 +727,7 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     for (auto& addition : additions) {
         merged.push_back(std::move(addition));
     }
-    Entries_ = std::move(merged);
+    entries_ = std::move(merged);
     Deleted_ = std::move(deleted);
     if (useBase) {
         for (auto item = Base_.begin(); item != Base_.end();) {
