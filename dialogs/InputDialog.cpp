@@ -8,13 +8,13 @@ namespace {
 class TInputDialog : public TThemedDialog {
 public:
     TInputDialog(QWidget* owner, const QString& title, const QString& message, const QString& placeholder, int glyph,
-                 const QString& value)
-        : TThemedDialog(owner, title, 440, 250)
+                 const QString& value, bool password = false, const QString& caption = QStringLiteral("Save"))
+        : TThemedDialog(owner, title, 440, 250), password_(password)
     {
         AddText(title, 24, 22, 392, 30, 13, true, prText, false);
         AddText(message, 24, 54, 392, 40, 9, false, prTextMuted, true);
 
-        input_ = new TInputFrame(this, glyph, false, false);
+        input_ = new TInputFrame(this, glyph, password, false);
         input_->setObjectName(QStringLiteral("input"));
         input_->setGeometry(Scale(24), Scale(98), Scale(392), Scale(44));
         input_->Edit()->setPlaceholderText(placeholder);
@@ -25,18 +25,25 @@ public:
         errorLine_->setObjectName(QStringLiteral("error"));
 
         AddButtons(
-            QStringLiteral("Save"), bkPrimary, [this] { Validate(); }, true);
+            caption, bkPrimary, [this] { Validate(); }, true);
 
         input_->Edit()->setFocus();
         input_->Edit()->selectAll();
     }
 
     QString Value() const { return TrimControl(input_->Text()); }
+    // A password exactly as typed; the edit box is emptied.
+    TSecretString TakeSecret()
+    {
+        TSecretString text = input_->SecretText();
+        input_->Clear();
+        return text;
+    }
 
 private:
     void Validate()
     {
-        if (Value().isEmpty()) {
+        if (password_ ? input_->Edit()->text().isEmpty() : Value().isEmpty()) {
             errorLine_->SetCaption(QStringLiteral("This cannot be empty."));
             input_->FocusEditor();
             return;
@@ -44,6 +51,7 @@ private:
         Accept();
     }
 
+    bool password_;
     TInputFrame* input_ = nullptr;
     TTextLabel* errorLine_ = nullptr;
 };
@@ -59,4 +67,17 @@ bool ShowInputDialog(QWidget* owner, const QString& title, const QString& messag
     }
     value = dialog.Value();
     return true;
+}
+
+bool ShowPasswordInputDialog(QWidget* owner, const QString& title, const QString& message, const QString& caption,
+                             TSecretString& password)
+{
+    TInputDialog dialog(owner, title, message, QStringLiteral("Master password"), glLock, QString(), true, caption);
+    const bool accepted = dialog.exec() == mrOk;
+    TSecretString typed = dialog.TakeSecret();
+    if (accepted) {
+        password.swap(typed);
+    }
+    WipeString(typed);
+    return accepted;
 }

@@ -85,6 +85,11 @@ void ShowMessageDialog(QWidget* owner, const QString& title, const QString& mess
 bool ShowInputDialog(QWidget* owner, const QString& title, const QString& message, const QString& placeholder,
                      int glyph, QString& value);
 
+// One password, masked with an eye button to show it. True when accepted with a password that is
+// not empty; it is then in `password` exactly as typed. The edit box is emptied either way.
+bool ShowPasswordInputDialog(QWidget* owner, const QString& title, const QString& message, const QString& caption,
+                             TSecretString& password);
+
 // The current and a new master password, the new one typed twice. True when accepted; both
 // outputs then hold the texts exactly as typed. Otherwise both are empty. The dialog does not
 // check the current password; the caller does.

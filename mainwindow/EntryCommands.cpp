@@ -55,6 +55,8 @@ void TEntryCommands::AfterChange(bool saved, const QString& message, int kind)
         context_.Status.ShowMessage(message + QString::fromUtf8(" — but the disk did not confirm the write"), tkError);
     } else if (saved) {
         context_.Status.ShowMessage(message, kind);
+    } else if (context_.Session.SaveCancelled()) {
+        context_.Status.ShowMessage(TVaultSession::CancelledMessage(), tkError);
     } else {
         context_.Status.ShowMessage("Saving failed", tkError);
     }

@@ -74,6 +74,23 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     view_->Health().SetBreachListPath(settings_.Values().BreachListPath);
     view_->Health().OnBreachError = [this](const QString& message) { ShowStatus(message, tkError); };
 
+    diskSync_ = std::make_unique<TDiskSync>(context, this);
+    diskSync_->OnConflictCopiesChanged = [this] {
+        if (status_->RestoreAt() == 0 && !status_->Held()) {
+            UpdateStatus();
+        }
+    };
+    vaultCommands_->HasConflictCopy = [this] { return !diskSync_->ConflictCopies().isEmpty(); };
+    vaultCommands_->OnMergeConflictCopy = [this] { diskSync_->MergeConflictCopy(); };
+    session_.AskPassword = [this](const QString& message, TSecretString& password) {
+        return ShowPasswordInputDialog(this, "Master password changed", message, "Merge", password);
+    };
+    session_.OnAboutToMerge = [this] {
+        const TVaultEntry* selected = view_->SelectedEntry();
+        mergeKeepId_ = selected != nullptr ? selected->Id : std::string();
+    };
+    session_.OnMerged = [this](const TMergeReport&) { RefreshAfterMerge(); };
+
     statusTimer_ = new QTimer(this);
     statusTimer_->setInterval(StatusTimerInterval);
     connect(statusTimer_, &QTimer::timeout, this, [this] { StatusTick(); });
@@ -129,6 +146,7 @@ void TMainForm::ShowVault()
     const QString fileName = QFileInfo(session_.FileName()).fileName();
     setWindowTitle(AppTitle + CaptionSeparator + fileName);
     view_->Show(session_.Vault(), fileName);
+    diskSync_->Start();
     autoLock_->Start();
     UpdateStatus();
     view_->SearchBox()->FocusEditor();
@@ -177,6 +195,7 @@ void TMainForm::Lock()
     }
     clipboard_->Clear();
     vaultCommands_->HideMenus();
+    diskSync_->Stop();
     // The lists and the details pane keep copies of the vault's texts; none may outlive it.
     view_->Release();
     session_.Close();
@@ -247,7 +266,29 @@ QString TMainForm::StatusSummary() const
         text += QString::fromUtf8("  ·  not backed up yet (Vault settings > Back up vault)");
     }
     text += QString::fromUtf8("  ·  auto-lock after %1 min").arg(AutoLockInterval / 60000);
+    if (diskSync_ != nullptr && !diskSync_->ConflictCopies().isEmpty()) {
+        text += QString::fromUtf8("  ·  conflict copy found (Vault settings > Merge conflict copy)");
+    }
     return text;
+}
+
+void TMainForm::RefreshAfterMerge()
+{
+    // Entries the merge removed are gone: no list may hold them while the new one is made.
+    view_->EntryList()->SetEntries({}, nullptr);
+    const TVaultEntry* keep = nullptr;
+    TVault& vault = session_.Vault();
+    for (std::int32_t i = 0; i < vault.Count() && !mergeKeepId_.empty(); ++i) {
+        if (vault.Entries(i).Id == mergeKeepId_) {
+            keep = &vault.Entries(i);
+            break;
+        }
+    }
+    view_->FillNavigation();
+    view_->RefreshList(keep);
+    if (status_->RestoreAt() == 0 && !status_->Held()) {
+        UpdateStatus();
+    }
 }
 
 void TMainForm::StatusTick()
@@ -299,6 +340,7 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    diskSync_->Stop();
     clipboard_->Clear();
     view_->Release();
     session_.Close();

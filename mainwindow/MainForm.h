@@ -1,13 +1,14 @@
 // TMainForm: the program's only top-level window. It shows the lock screen or the open vault,
 // and joins the parts that do the work: the vault session (the open vault and its saving), the
-// vault view (panes, lists, details), the status line, the clipboard guard, the auto-lock, the
-// settings, and the two command sets. What the window itself does is switching between the two
-// states, unlocking and locking, the theme, and the keyboard shortcuts.
+// vault view (panes, lists, details), the disk sync (another writer's changes, conflict copies), the status line, the
+// clipboard guard, the auto-lock, the settings, and the two command sets. What the window itself does is switching
+// between the two states, unlocking and locking, the theme, and the keyboard shortcuts.
 #pragma once
 
 #include "mainwindow/AppSettings.h"
 #include "mainwindow/AutoLock.h"
 #include "mainwindow/ClipboardGuard.h"
+#include "mainwindow/DiskSync.h"
 #include "mainwindow/EntryCommands.h"
 #include "mainwindow/StatusLine.h"
 #include "mainwindow/VaultCommands.h"
@@ -90,6 +91,7 @@ public:
     TAutoLock& AutoLock() const { return *autoLock_; }
     TEntryCommands& EntryCommands() const { return *entryCommands_; }
     TVaultCommands& VaultCommands() const { return *vaultCommands_; }
+    TDiskSync& DiskSync() const { return *diskSync_; }
     QTimer* StatusTimer() const { return statusTimer_; }
 
 protected:
@@ -107,6 +109,8 @@ private:
     // No dialog of the program is open over the window.
     bool IsActiveForLocking() const;
     QString StatusSummary() const;
+    // After a merge changed entries: lists and details anew, the selection on the same entry (by id).
+    void RefreshAfterMerge();
 
     TAppSettings settings_;
     TVaultSession session_;
@@ -117,5 +121,7 @@ private:
     TAutoLock* autoLock_ = nullptr;
     std::unique_ptr<TEntryCommands> entryCommands_;
     std::unique_ptr<TVaultCommands> vaultCommands_;
+    std::unique_ptr<TDiskSync> diskSync_;
+    std::string mergeKeepId_;  // the selected entry's id before a merge
     QTimer* statusTimer_ = nullptr;
 };

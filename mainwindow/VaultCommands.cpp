@@ -88,6 +88,13 @@ TVaultCommands::TVaultCommands(const TCommandContext& context)
     settingsMenu_->addAction(QString::fromUtf8("Export to CSV\u2026"), [this] { ExportCsv(); });
     settingsMenu_->addAction(QString::fromUtf8("Check against a breached-password list\u2026"),
                              [this] { ChooseBreachList(context_); });
+    // Shown only while a sync tool's conflict copy lies beside the vault.
+    mergeCopyAction_ = settingsMenu_->addAction(QString::fromUtf8("Merge conflict copy\u2026"), [this] {
+        if (OnMergeConflictCopy) {
+            OnMergeConflictCopy();
+        }
+    });
+    mergeCopyAction_->setVisible(false);
     settingsMenu_->addSeparator();
     settingsMenu_->addAction("Change master password...", [this] { ChangeMasterPassword(); });
     settingsMenu_->addAction("Open or create another vault...", [this] {
@@ -109,6 +116,7 @@ TVaultCommands::TVaultCommands(const TCommandContext& context)
 
 void TVaultCommands::ShowSettingsMenu()
 {
+    mergeCopyAction_->setVisible(HasConflictCopy && HasConflictCopy());
     TModernButton* button = context_.View.SettingsButton();
     settingsMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
 }

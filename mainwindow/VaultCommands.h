@@ -1,6 +1,7 @@
 // TVaultCommands: the commands on the vault as a whole, and the two menus that offer them. The settings menu backs up,
-// imports a backup or another app's CSV export, exports to CSV, changes the master password, leaves for another vault
-// and shows the About box; the category menu of a navigation row renames or removes it.
+// imports a backup or another app's CSV export, exports to CSV, checks against a breached-password list, merges a sync
+// tool's conflict copy (when there is one), changes the master password, leaves for another vault and shows the About
+// box; the category menu of a navigation row renames or removes it.
 #pragma once
 
 #include "mainwindow/CommandContext.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 
+class QAction;
 class QMenu;
 
 class TVaultCommands {
@@ -18,6 +20,9 @@ public:
 
     // "Open or create another vault...": locks, so that the lock screen can choose another file.
     std::function<void()> OnLeaveVault;
+    // "Merge conflict copy...", offered while HasConflictCopy says so.
+    std::function<bool()> HasConflictCopy;
+    std::function<void()> OnMergeConflictCopy;
 
     // Each does nothing while no vault is open.
     void BackUp();
@@ -52,5 +57,6 @@ private:
     TCommandContext context_;
     QMenu* settingsMenu_;
     QMenu* categoryMenu_;
+    QAction* mergeCopyAction_ = nullptr;
     QString menuCategory_;
 };

@@ -14,15 +14,105 @@ void TVaultSession::Open(const QString& fileName, std::string_view password, boo
     }
 }
 
-bool TVaultSession::Save()
+QString TVaultSession::CancelledMessage()
 {
+    return QString::fromUtf8("Not saved: the master password was changed on another device. Your change is kept.");
+}
+
+void TVaultSession::Fail(const QString& error)
+{
+    if (OnSaveFailed) {
+        OnSaveFailed(error);
+    }
+}
+
+bool TVaultSession::WithPassword(const std::function<void()>& plain,
+                                 const std::function<void(std::string_view)>& withPassword)
+{
+    saveCancelled_ = false;
+    if (OnAboutToMerge) {
+        OnAboutToMerge();
+    }
+    QString message;
     try {
-        lastSaveConfirmed_ = vault_.Save() == TSaveOutcome::soConfirmed;
+        plain();
         return true;
+    } catch (const EVaultRekeyedError& error) {
+        message = QString::fromUtf8(error.what());
     } catch (const std::exception& error) {
-        if (OnSaveFailed) {
-            OnSaveFailed(QString::fromUtf8(error.what()));
-        }
+        Fail(QString::fromUtf8(error.what()));
         return false;
     }
+    for (;;) {
+        TSecretString password;
+        if (!AskPassword || !AskPassword(message, password)) {
+            saveCancelled_ = true;
+            return false;
+        }
+        try {
+            withPassword(password);
+            WipeString(password);
+            return true;
+        } catch (const EVaultAuthError&) {
+            WipeString(password);
+            message = QString::fromUtf8("Wrong password. Enter the master password the vault has now.");
+        } catch (const std::exception& error) {
+            WipeString(password);
+            Fail(QString::fromUtf8(error.what()));
+            return false;
+        }
+    }
+}
+
+bool TVaultSession::Save()
+{
+    TSaveOutcome outcome = TSaveOutcome::soConfirmed;
+    const bool saved =
+        WithPassword([this, &outcome] { outcome = vault_.Save(); },
+                     [this, &outcome](std::string_view password) { outcome = vault_.SaveMerging(password); });
+    if (saved) {
+        lastSaveConfirmed_ = outcome == TSaveOutcome::soConfirmed;
+    }
+    if (saved && vault_.LastMerge().ChangedEntries() && OnMerged) {
+        OnMerged(vault_.LastMerge());
+    }
+    return saved;
+}
+
+bool TVaultSession::MergeFromDisk(QString& readError)
+{
+    readError.clear();
+    TMergeReport report;
+    const auto saveFailed = std::move(OnSaveFailed);
+    OnSaveFailed = [&readError](const QString& error) { readError = error; };
+    const bool merged =
+        WithPassword([this, &report] { report = vault_.MergeFromDisk(); },
+                     [this, &report](std::string_view password) { report = vault_.MergeFromDisk(password); });
+    OnSaveFailed = saveFailed;
+    if (!merged) {
+        return false;
+    }
+    if (report.ChangedEntries() && OnMerged) {
+        OnMerged(report);
+    }
+    if (report.NeedsSave) {
+        Save();
+    }
+    return report.ChangedEntries();
+}
+
+bool TVaultSession::MergeConflictCopy(const QString& fileName)
+{
+    const std::string name = fileName.toStdString();
+    TMergeReport report;
+    const bool merged =
+        WithPassword([this, &name, &report] { report = vault_.MergeFile(name); },
+                     [this, &name, &report](std::string_view password) { report = vault_.MergeFile(name, password); });
+    if (!merged) {
+        return false;
+    }
+    if (report.ChangedEntries() && OnMerged) {
+        OnMerged(report);
+    }
+    return Save();
 }

@@ -11,12 +11,15 @@
 // - containers nested deeper than MaxNestingDepth make the document unreadable;
 // - an entry's "history" follows the same rules inside: an element that is not an object is
 //   skipped, an item's "password" that is not a string reads as empty, an "until" that is not a
-//   number as 0.
+//   number as 0;
+// - an entry's "id" that is not a string reads as empty; the root's "deleted" keeps each object
+//   element whose "id" is a string ("modified" a number, else 0), other elements are skipped;
 // - an element of "entries" that is an object without any of the entry's keys ("title",
-//   "username", "password", "url", "category", "notes", "icon", "color", "modified", "history", "otp") is skipped
-//   like an element that is no object. It holds nothing, our writer never writes one, and an
-//   entry in memory takes about a hundred times the three bytes of "{},": a document of nothing
-//   but empty objects would otherwise need memory far out of proportion to its size.
+//   "username", "password", "url", "category", "notes", "icon", "color", "modified", "id",
+//   "history", "otp") is skipped like an element that is no object. It holds nothing, our writer
+//   never writes one, and an entry in memory takes about a hundred times the three bytes of "{},":
+//   a document of nothing but empty objects would otherwise need memory far out of proportion to
+//   its size.
 #include "VaultStore.h"
 
 #include <charconv>
@@ -119,13 +122,15 @@ TSecretString TVault::ContentToJson() const
     for (const auto& entry : entries_) {
         estimate += 140 + entry->Title.size() + entry->Username.size() + entry->Password.size() + entry->Url.size() +
                     entry->Category.size() + entry->Notes.size() + entry->Icon.size() + entry->Color.size() +
-                    entry->Otp.size();
+                    entry->Otp.size() + entry->Id.size();
         for (const TPasswordHistoryItem& item : entry->History) {
             estimate += 56 + item.Password.size();
         }
     }
+    estimate += deleted_.size() * 80;
     TSecretString out;
     out.reserve(estimate + estimate / 16);
+    char number[32];
 
     out.append("{\"format\":1,\"entries\":[");
     bool first = true;
@@ -152,10 +157,13 @@ TSecretString TVault::ContentToJson() const
             AppendJsonString(out, entry->Color);
         }
         out.append(",\"modified\":");
-        char number[32];
         out.append(number, FormatModified(entry->Modified, number));
         // Keys added after the first format follow "modified", each omitted when empty, so that
         // readers that know only the keys above (and ignore the others) still read every entry.
+        if (!entry->Id.empty()) {
+            out.append(",\"id\":");
+            AppendJsonString(out, entry->Id);
+        }
         if (!entry->History.empty()) {
             out.append(",\"history\":[");
             bool firstItem = true;
@@ -175,7 +183,21 @@ TSecretString TVault::ContentToJson() const
         }
         out.push_back('}');
     }
-    out.append("]}");
+    out.push_back(']');
+    if (!deleted_.empty()) {
+        out.append(",\"deleted\":[");
+        bool firstRecord = true;
+        for (const TDeletedEntry& record : deleted_) {
+            out.append(firstRecord ? "{\"id\":" : ",{\"id\":");
+            firstRecord = false;
+            AppendJsonString(out, record.Id);
+            out.append(",\"modified\":");
+            out.append(number, FormatModified(record.Modified, number));
+            out.push_back('}');
+        }
+        out.push_back(']');
+    }
+    out.push_back('}');
     return out;
 }
 
@@ -197,7 +219,7 @@ public:
 
     // Parses the whole document. Returns false when the root is not an object; raises
     // TUnreadable when the text is not JSON.
-    bool Read(TEntryList& entries)
+    bool Read(TEntryList& entries, std::vector<TDeletedEntry>& deleted)
     {
         static constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
         if (text_.starts_with(ByteOrderMark)) {
@@ -206,7 +228,7 @@ public:
         SkipSpace();
         const bool isObject = Peek() == '{';
         if (isObject) {
-            ReadRoot(entries);
+            ReadRoot(entries, deleted);
         } else {
             SkipValue();
         }
@@ -286,13 +308,23 @@ private:
         return scratch_;
     }
 
-    void ReadRoot(TEntryList& entries)
+    void ReadRoot(TEntryList& entries, std::vector<TDeletedEntry>& deleted)
     {
         if (!OpenContainer('{', '}')) {
             return;
         }
         do {
-            const bool isEntries = ReadKey() == "entries";
+            const std::string_view key = ReadKey();
+            if (key == "deleted") {
+                deleted.clear();  // the last "deleted" decides
+                if (Peek() == '[') {
+                    ReadDeleted(deleted);
+                    continue;
+                }
+                SkipValue();
+                continue;
+            }
+            const bool isEntries = key == "entries";
             if (isEntries) {
                 entries.clear();  // the last "entries" decides; released entries wipe themselves
                 if (Peek() == '[') {
@@ -322,6 +354,51 @@ private:
                 SkipValue();
             }
         } while (NextItem(']'));
+    }
+
+    // "deleted": each object element with a string "id" is a record; others are skipped.
+    void ReadDeleted(std::vector<TDeletedEntry>& deleted)
+    {
+        if (!OpenContainer('[', ']')) {
+            return;
+        }
+        do {
+            if (Peek() != '{') {
+                SkipValue();
+                continue;
+            }
+            TDeletedEntry record;
+            bool hasId = false;
+            if (OpenContainer('{', '}')) {
+                do {
+                    const std::string_view key = ReadKey();
+                    if (key == "id") {
+                        hasId = Peek() == '"';
+                        record.Id.clear();
+                        if (hasId) {
+                            ReadPlainString(record.Id);
+                            continue;
+                        }
+                    } else if (key == "modified") {
+                        record.Modified = ReadNumberOrZero();
+                        continue;
+                    }
+                    SkipValue();
+                } while (NextItem('}'));
+            }
+            if (hasId) {
+                deleted.push_back(std::move(record));
+            }
+        } while (NextItem(']'));
+    }
+
+    // A string that holds no secret (an id) into an ordinary string.
+    void ReadPlainString(std::string& out)
+    {
+        scratch_.clear();
+        ReadString(scratch_);
+        out.assign(scratch_.begin(), scratch_.end());
+        WipeString(scratch_);
     }
 
     TSecretString* TextField(TVaultEntry& entry, std::string_view key) const noexcept
@@ -370,6 +447,13 @@ private:
                 hasEntryKey = true;
                 entry.Modified = ReadNumberOrZero();
                 continue;
+            } else if (key == "id") {
+                hasEntryKey = true;
+                entry.Id.clear();
+                if (Peek() == '"') {
+                    ReadPlainString(entry.Id);
+                    continue;
+                }
             } else if (key == "history") {
                 hasEntryKey = true;
                 for (TPasswordHistoryItem& item : entry.History) {
@@ -654,12 +738,19 @@ private:
 
 void TVault::LoadContentJson(std::string_view text)
 {
+    LoadDocument(text, true);
+}
+
+void TVault::LoadDocument(std::string_view text, bool assignIds)
+{
     ClearEntries();
+    deleted_.clear();
     TEntryList loaded;
+    std::vector<TDeletedEntry> deleted;
     bool rootIsObject = false;
     try {
         TContentReader reader(text);
-        rootIsObject = reader.Read(loaded);
+        rootIsObject = reader.Read(loaded, deleted);
     } catch (const TUnreadable&) {
         throw EVaultError(UnreadableMessage);  // `loaded` releases what it holds, wiped
     }
@@ -667,4 +758,8 @@ void TVault::LoadContentJson(std::string_view text)
         throw EVaultError(NotValidMessage);
     }
     entries_ = std::move(loaded);
+    deleted_ = std::move(deleted);
+    if (assignIds) {
+        AssignMissingIds();
+    }
 }

@@ -26,6 +26,9 @@ const TVaultEntry& TVault::Entries(std::int32_t index) const
 
 std::int32_t TVault::AddEntry(std::unique_ptr<TVaultEntry> entry)
 {
+    if (!IsValidEntryId(entry->Id)) {
+        entry->Id = NewEntryId();
+    }
     entries_.push_back(std::move(entry));
     return Count() - 1;
 }
@@ -36,6 +39,9 @@ void TVault::DeleteEntry(const TVaultEntry* entry)
         std::find_if(entries_.begin(), entries_.end(), [entry](const auto& owned) { return owned.get() == entry; });
     if (found == entries_.end()) {
         return;
+    }
+    if (!(*found)->Id.empty()) {
+        RecordDeletion((*found)->Id);
     }
     (*found)->Wipe();
     entries_.erase(found);
@@ -135,6 +141,7 @@ void TVault::ClearEntries() noexcept
 void TVault::Close() noexcept
 {
     ClearEntries();
+    ForgetSync();
     WipeBytes(encKey_);
     WipeBytes(macKey_);
     WipeBytes(salt_);

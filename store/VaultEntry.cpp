@@ -21,6 +21,7 @@ void TVaultEntry::Assign(const TVaultEntry& source)
     }
     History = source.History;
     Otp = source.Otp;
+    Id = source.Id;
 }
 
 void TVaultEntry::Wipe() noexcept

@@ -111,6 +111,12 @@ void TVault::CreateNew(const std::string& fileName, std::string_view password)
 
 void TVault::UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey)
 {
+    DecryptAndLoad(image, encKey, macKey, true);
+}
+
+void TVault::DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey,
+                            bool assignIds)
+{
     struct TImageGuard {
         TBytes& Image;
         ~TImageGuard() { WipeBytes(Image); }
@@ -133,7 +139,7 @@ void TVault::UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, st
     const std::span<std::uint8_t> content =
         std::span<std::uint8_t>(image).subspan(HeaderLength, signedLength - HeaderLength);
     AES256CTR(encKey, iv, content);
-    LoadContentJson(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    LoadDocument(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), assignIds);
 }
 
 void TVault::Open(const std::string& fileName, std::string_view password)
@@ -142,6 +148,7 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     // Resolved once: the file read is the file every later save replaces.
     const std::string savePath = ResolveFileLinks(fileName);
     TBytes image = ReadRegularFile(savePath, MaxVaultFileSize);
+    const TSHA256Digest fileHash = SHA256OfBytes(image);
     const TVaultHeader header = CheckVaultHeader(image);
     const TBytes salt(header.Salt.begin(), header.Salt.end());
     const std::uint32_t iterations = header.Iterations;
@@ -160,4 +167,5 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     encKey_ = encKey;
     macKey_ = macKey;
     isOpen_ = true;
+    RememberOpened(fileHash);
 }

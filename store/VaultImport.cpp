@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -126,6 +128,32 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
         }
         copies.push_back(std::make_unique<TVaultEntry>(*sourceEntry));
     }
+    // Imported entries keep their ids, unless one is missing or already taken here (a backup of
+    // this very vault holds the same ids): those get new ones.
+    std::unordered_set<std::string_view> ids;
+    ids.reserve((replaceAll ? 0 : entries_.size()) + copies.size());
+    if (!replaceAll) {
+        for (const auto& own : entries_) {
+            ids.insert(own->Id);
+        }
+    }
+    for (auto& copy : copies) {
+        if (!IsValidEntryId(copy->Id) || ids.contains(copy->Id)) {
+            copy->Id = NewEntryId();
+        }
+        ids.insert(copy->Id);
+    }
+    // Replacing all deletes the entries that do not come back under their ids.
+    std::vector<std::string> replacedIds;
+    if (replaceAll) {
+        for (const auto& own : entries_) {
+            if (!own->Id.empty() && !ids.contains(own->Id)) {
+                replacedIds.push_back(own->Id);
+            }
+        }
+        deleted_.reserve(deleted_.size() + replacedIds.size());
+    }
+    const double now = replaceAll ? Now() : 0;
     entries_.reserve((replaceAll ? 0 : entries_.size()) + copies.size());
 
     for (TUpdate& update : updates) {
@@ -134,6 +162,9 @@ void TVault::ImportFrom(const TVault& source, bool replaceAll, std::int32_t& add
     }
     if (replaceAll) {
         ClearEntries();
+        for (std::string& id : replacedIds) {
+            deleted_.push_back(TDeletedEntry{std::move(id), now});  // room reserved: cannot throw
+        }
     }
     for (auto& copy : copies) {
         entries_.push_back(std::move(copy));  // capacity reserved: cannot throw

@@ -99,7 +99,7 @@ bool TVault::FileIsReadOnly() const
            IsReadOnly(savePath_, info);
 }
 
-TSaveOutcome TVault::Save()
+TSaveOutcome TVault::WriteVaultFile()
 {
     RequireOpen(isOpen_);
     const std::string& vaultFile = savePath_;
@@ -134,6 +134,7 @@ TSaveOutcome TVault::Save()
         throw EVaultError("Could not write the vault file " + vaultFile);
     }
     ReportWriteStep(TWriteStep::ssReplaced);
+    RememberFile(image, vaultFile);
     const TSaveOutcome outcome = FlushFolder(folder);
     if (outcome == TSaveOutcome::soConfirmed) {
         ReportWriteStep(TWriteStep::ssFolderSynced);
@@ -214,6 +215,9 @@ bool TVault::CheckPassword(std::string_view password) const
 TSaveOutcome TVault::ChangePassword(std::string_view newPassword)
 {
     RequireOpen(isOpen_);
+    // Another writer's changes join first, read with the keys they were written with.
+    lastMerge_ = TMergeReport();
+    MergeChangesOnDisk(nullptr);
     // The new salt and keys are made before the old ones are replaced, so that a failing random
     // source leaves the vault with its old, complete set instead of an open vault without keys.
     TBytes salt = RandomBytes(static_cast<std::int32_t>(SaltLength));
@@ -228,7 +232,7 @@ TSaveOutcome TVault::ChangePassword(std::string_view newPassword)
     iterations_ = newKeyIterations_;
     encKey_ = std::move(encKey);
     macKey_ = std::move(macKey);
-    TSaveOutcome outcome = Save();
+    TSaveOutcome outcome = WriteVaultFile();
     ReplacePreviousVersion();
     if (FlushFolder(FolderOf(savePath_)) == TSaveOutcome::soUnconfirmed) {
         outcome = TSaveOutcome::soUnconfirmed;

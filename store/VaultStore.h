@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Errors
@@ -44,6 +45,14 @@ public:
 private:
     std::string path_;
     int errorNumber_;
+};
+
+// The vault file was re-keyed by another writer (its master password changed on another device):
+// the open keys cannot read it. Nothing was written; the caller asks for that file's current
+// master password and passes it to SaveMerging or MergeFromDisk.
+class EVaultRekeyedError : public EVaultError {
+public:
+    using EVaultError::EVaultError;
 };
 
 // File format
@@ -121,6 +130,10 @@ public:
     double Modified = 0;  // days since 1899-12-30, local time, time of day as the fraction; 0: not set
     std::vector<TPasswordHistoryItem> History;  // earlier passwords, newest first
     TSecretString Otp;                          // an otpauth://totp/ URI; empty: none
+    // The entry's identity across devices and versions of the file: 32 lowercase hexadecimal
+    // digits from the random source, given by the vault when the entry joins it without one.
+    // Edits, backups and imports keep it. Not a secret.
+    std::string Id;
 
     TVaultEntry() = default;
     TVaultEntry(const TVaultEntry&) = default;
@@ -128,7 +141,7 @@ public:
     // Wipes as well: short texts live inside the object, where the zeroing allocator cannot reach.
     ~TVaultEntry() { Wipe(); }
 
-    // Copies all fields.
+    // Copies all fields, Id included.
     void Assign(const TVaultEntry& source);
     // Wipes Title, Username, Password, Url, Category, Notes, every History password (then empties
     // History) and Otp; Icon, Color and Modified stay.
@@ -147,6 +160,43 @@ bool RecordPasswordChange(TVaultEntry& entry, std::string_view previousPassword,
 double LocalDayCountFromUnixMilliseconds(std::int64_t milliseconds);
 // The current moment as a Modified value.
 double LocalDayCountNow();
+
+// True for 32 lowercase hexadecimal digits, the only form an entry id takes.
+bool IsValidEntryId(std::string_view id) noexcept;
+// A new id from the system random source.
+std::string NewEntryId();
+
+// An entry deleted in this vault, kept so that a merge with a version that still holds it does
+// not bring it back unchanged. Modified is the time of the deletion (the form of TVaultEntry::Modified).
+struct TDeletedEntry {
+    std::string Id;
+    double Modified = 0;
+};
+
+// The most deletion records a vault keeps; beyond that the oldest are dropped. Far more than any
+// real vault sees: a record costs about 60 bytes in the file.
+inline constexpr std::size_t MaxDeletedRecords = 100000;
+
+// What a merge with another version of the vault did, counted in entries.
+struct TMergeReport {
+    std::int32_t Added = 0;      // entries the other version added
+    std::int32_t Updated = 0;    // entries the other version changed, taken
+    std::int32_t Removed = 0;    // entries the other version deleted, removed here
+    std::int32_t Restored = 0;   // entries deleted here but edited there: the edit won
+    std::int32_t Conflicts = 0;  // entries changed differently on both sides: kept twice
+    // The merged entries differ from the other version, so the file needs a save to hold them.
+    bool NeedsSave = false;
+
+    bool ChangedEntries() const noexcept { return Added + Updated + Removed + Restored + Conflicts > 0; }
+};
+
+// The file as it was last read or written: to notice another writer.
+struct TFileStamp {
+    bool Known = false;  // false: nothing read or written yet
+    std::uint64_t Size = 0;
+    std::int64_t ModifiedNs = 0;  // modification time, nanoseconds since 1970
+    TSHA256Digest Hash{};         // SHA-256 of the whole file
+};
 
 // The steps of Save and BackupTo, reported to TVault's write-step hook after each one is complete.
 enum class TWriteStep {
@@ -179,9 +229,11 @@ public:
     // for a position outside 0 to Count() - 1.
     TVaultEntry& Entries(std::int32_t index);
     const TVaultEntry& Entries(std::int32_t index) const;
-    // Appends the entry and takes ownership; returns its position.
+    // Appends the entry and takes ownership; returns its position. An entry without a valid id gets
+    // a new one (an id it brings is kept as it is: the caller keeps ids unique).
     std::int32_t AddEntry(std::unique_ptr<TVaultEntry> entry);
-    // Wipes and releases the entry when it belongs to this vault; otherwise does nothing.
+    // Wipes and releases the entry when it belongs to this vault, and records its deletion (id and
+    // time) for later merges; otherwise does nothing.
     void DeleteEntry(const TVaultEntry* entry);
     // Byte order with ASCII a-z folded to upper case; a prefix sorts first.
     void SortByTitle();
@@ -200,12 +252,14 @@ public:
     // Empties the category of every entry in it (the entries stay); returns how many.
     std::int32_t RemoveCategory(std::string_view name) noexcept;
     void ClearEntries() noexcept;
-    // Wipes entries, keys and salt; FileName and Iterations stay.
+    // Wipes entries, keys and salt and forgets the deletion records and the last file read;
+    // FileName and Iterations stay.
     void Close() noexcept;
 
-    // The content document: one line of JSON with every entry.
+    // The content document: one line of JSON with every entry and the deletion records.
     TSecretString ContentToJson() const;
-    // Replaces all entries by those of the document. Raises EVaultError "The vault content could
+    // Replaces all entries and deletion records by those of the document; an entry without a valid
+    // id, or with the id of an entry before it, gets a new one. Raises EVaultError "The vault content could
     // not be read." for text that is not JSON (or nests deeper than 64 levels) and "The vault
     // content is not valid." when the root is not an object; the vault then holds no entries.
     void LoadContentJson(std::string_view text);
@@ -219,11 +273,21 @@ public:
     // so that the link keeps working.
     void Open(const std::string& fileName, std::string_view password);
 
-    // Writes the open vault to SavePath, keeping the previous file as SavePath + ".bak". The new
-    // file keeps the mode the vault file has. A read-only vault file is not replaced: EVaultError
+    // Writes the open vault to SavePath, keeping the previous file as SavePath + ".bak". When
+    // another writer changed the file since this vault last read or wrote it, its version is read
+    // and merged in first (MergeFromDisk), so that no edit made there is lost; LastMerge() tells
+    // what that merge did. A file re-keyed by the other writer raises EVaultRekeyedError and
+    // nothing is written or changed: call SaveMerging with that file's password. The new file
+    // keeps the mode the vault file has. A read-only vault file is not replaced: EVaultError
     // "The vault file is read-only.", with nothing changed on disk. A failing final folder flush
     // is no error: the vault is saved, and the result says that the disk did not confirm it.
     TSaveOutcome Save();
+    // Save for a file that was re-keyed elsewhere: MergeFromDisk(password), then the write. The
+    // vault takes on the file's salt, iteration count and keys (the password now valid). A wrong
+    // password raises EVaultAuthError and changes nothing.
+    TSaveOutcome SaveMerging(std::string_view password);
+    // The report of the merge that the last Save (or SaveMerging) made; empty when none was needed.
+    const TMergeReport& LastMerge() const noexcept { return lastMerge_; }
     // Writes a copy of the open vault to target (mode 0600, through target + ".tmp" and one
     // rename over the old target), flushes it and reads it back from the disk to verify it.
     TSaveOutcome BackupTo(const std::string& target);
@@ -233,6 +297,42 @@ public:
     // a recovery file. The open vault's own file is refused; a symbolic link at path is
     // replaced, not followed.
     TSaveOutcome SaveCopyTo(const std::string& path);
+
+    // Sharing the file with other writers
+    // -----------------------------------
+
+    // True when the file on disk is no longer the one this vault last read or wrote (its bytes
+    // differ; a vanished file is not a change). Reads the file whole.
+    bool ChangedOnDisk() const;
+    // Reads the file on disk and, when another writer changed it, merges its entries into this
+    // vault by a three-way merge against the version last read or written:
+    // - an entry changed on one side only takes that side's content;
+    // - an entry added on either side is kept;
+    // - an entry deleted on one side is removed when the other side left it unchanged; an edit
+    //   beats a deletion;
+    // - an entry changed differently on both sides is kept twice: the other version's under its
+    //   id, this vault's as a copy with a new id, its title followed by " (conflict YYYY-MM-DD)".
+    // Entries of the other version without an id (written by a build that knew none) are matched
+    // to known entries by their content, then by title, username, password and url, so that they
+    // are never duplicated. Nothing is written; the result becomes what was last read. Raises
+    // EVaultRekeyedError (changing nothing) when the file has another salt or iteration count.
+    TMergeReport MergeFromDisk();
+    // The same for a file re-keyed elsewhere: derives keys from the password and the file's salt
+    // and iteration count, merges, and takes those keys on. EVaultAuthError when wrong.
+    TMergeReport MergeFromDisk(std::string_view password);
+    // Merges another vault file (a sync tool's conflict copy) into this one without a common
+    // version: its additions and the edits that are newer by date are taken, its deletion records
+    // remove entries this vault left unchanged since, and entries that differ at the same date
+    // are kept twice as above. Opens the file with this vault's keys when its salt and iteration
+    // count are the same, else raises EVaultRekeyedError; the overload with a password opens it
+    // with that (the vault keeps its own keys). Nothing is written: the caller saves; the
+    // report's NeedsSave then says whether the vault's own file lacks something.
+    TMergeReport MergeFile(const std::string& fileName);
+    TMergeReport MergeFile(const std::string& fileName, std::string_view password);
+
+    // The deletion records, oldest first.
+    const std::vector<TDeletedEntry>& Deleted() const noexcept { return deleted_; }
+    const TFileStamp& Stamp() const noexcept { return stamp_; }
     // True when the vault is open and the password derives its current keys.
     bool CheckPassword(std::string_view password) const;
     // New salt, DefaultIterations, new keys, then Save. Does not check the old password. Once the
@@ -276,6 +376,13 @@ public:
 
     // The iteration count CreateNew and ChangePassword use; DefaultIterations unless a test lowers it.
     void SetNewKeyIterations(std::uint32_t iterations) noexcept { newKeyIterations_ = iterations; }
+    // The clock of deletion records and conflict copies, in the form of TVaultEntry::Modified;
+    // the local time unless a test sets its own.
+    void SetClockForTesting(std::function<double()> clock) { clock_ = std::move(clock); }
+    // The three-way merge of MergeFromDisk with the other version given as a vault (entries
+    // without ids are matched first); `base` false makes it the merge of MergeFile. For the
+    // benchmarks; the program merges through Save, MergeFromDisk and MergeFile.
+    TMergeReport MergeVersion(TVault& other, bool base);
     // Called after each completed step of Save and BackupTo; a hook that throws stops the write
     // right there, the way a crash would.
     void SetWriteStepHook(std::function<void(TWriteStep)> hook) { writeStepHook_ = std::move(hook); }
@@ -288,6 +395,27 @@ public:
 
 private:
     void ReportWriteStep(TWriteStep step) const;
+    // Save's writing part: F.tmp, F.bak, the rename, the folder; then remembers what it wrote.
+    TSaveOutcome WriteVaultFile();
+    // Loads the document; with assignIds false, entries without an id keep an empty Id.
+    void LoadDocument(std::string_view text, bool assignIds);
+    // Gives a new id to every entry without a valid one or with the id of an entry before it.
+    void AssignMissingIds();
+    // UnlockImage, loading with or without new ids for entries that have none.
+    void DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey,
+                        bool assignIds);
+    // Before a write: merges the other writer's version when the file changed.
+    void MergeChangesOnDisk(const std::string_view* password);
+    // Remembers the file's bytes (stamp) and the entries' digests as the common version.
+    void RememberFile(std::span<const std::uint8_t> image, const std::string& fileName);
+    void RememberEntries();
+    // After Open: the file's stamp with the hash of the bytes that were read, and the entries.
+    void RememberOpened(const TSHA256Digest& fileHash);
+    void ForgetSync() noexcept;
+    // The keyed digest of everything an entry holds except its id.
+    TSHA256Digest ContentDigest(const TVaultEntry& entry);
+    double Now() const;
+    void RecordDeletion(const std::string& id);
     // The position of the first entry ContainsSame finds, or -1.
     std::int32_t IndexOfSame(const TVaultEntry& entry) const;
     void Derive(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations, TBytes& encKey,
@@ -304,6 +432,15 @@ private:
     TBytes macKey_;
     std::uint32_t iterations_ = 0;
     bool isOpen_ = false;
+
+    std::vector<TDeletedEntry> deleted_;
+    // The common version for merges: each entry id of the file last read or written, with the
+    // digest of that entry's content then (keyed, wiped on release).
+    std::unordered_map<std::string, TSHA256Digest> base_;
+    TBytes digestKey_;  // random, made once per vault
+    TFileStamp stamp_;
+    TMergeReport lastMerge_;
+    std::function<double()> clock_;
 
     std::uint32_t newKeyIterations_ = DefaultIterations;
     std::function<void(TWriteStep)> writeStepHook_;

@@ -330,3 +330,97 @@ void BM_MergeBackupAllDuplicates(benchmark::State& state)
 
 BENCHMARK(BM_MergeBackupAllNew)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_MergeBackupAllDuplicates)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Merging another device's version
+// --------------------------------
+
+namespace {
+
+// Two versions of a vault of n entries that grew apart from one saved version: each side edited
+// a tenth of the entries (a twentieth on both sides, differently: conflict copies), deleted a
+// fiftieth and added a fiftieth. The merge takes time in proportion to n: entries are found by id
+// and compared by digest in hash tables.
+struct TDivergedVersions {
+    std::filesystem::path Folder;
+    std::string BaseFile;
+    TSecretString Ours;
+    TSecretString Theirs;
+
+    explicit TDivergedVersions(int entries)
+    {
+        Folder = std::filesystem::temp_directory_path() /
+                 ("kh-store-bench-sync-" + std::to_string(::getpid()) + "-" + std::to_string(entries));
+        std::filesystem::create_directories(Folder);
+        BaseFile = (Folder / "base.khw").string();
+        TVault base;
+        base.SetNewKeyIterations(MinIterations);
+        base.CreateNew(BaseFile, BenchPassword);
+        std::mt19937 random(777);
+        for (int i = 0; i < entries; ++i) {
+            base.AddEntry(RealisticEntry(random, i));
+        }
+        base.Save();
+        const TSecretString baseText = base.ContentToJson();
+        Ours = Diverge(baseText, entries, 0, random);
+        Theirs = Diverge(baseText, entries, 1, random);
+    }
+    ~TDivergedVersions()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+
+    static TSecretString Diverge(const TSecretString& baseText, int entries, int side, std::mt19937& random)
+    {
+        TVault version;
+        version.LoadContentJson(baseText);
+        for (int i = 0; i < entries; i += 20) {
+            version.Entries(i).Notes = side == 0 ? "edited here" : "edited there";  // both sides
+            version.Entries(i + 1 + side * 5).Notes = "edited on one side";
+        }
+        for (int i = 0; i < entries / 50; ++i) {
+            version.AddEntry(RealisticEntry(random, entries * (side + 2) + i));
+        }
+        std::vector<const TVaultEntry*> doomed;
+        for (int i = 3 + side * 7; i < entries; i += 50) {
+            doomed.push_back(&version.Entries(i));
+        }
+        for (const TVaultEntry* entry : doomed) {
+            version.DeleteEntry(entry);
+        }
+        return version.ContentToJson();
+    }
+};
+
+void BM_MergeDivergedVersions(benchmark::State& state)
+{
+    const int entries = static_cast<int>(state.range(0));
+    TDivergedVersions versions(entries);
+    TVault ours;
+    TVault theirs;
+    TMergeReport report;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ours.Open(versions.BaseFile, BenchPassword);  // the common version: the file as last read
+        ours.LoadContentJson(versions.Ours);
+        theirs.LoadContentJson(versions.Theirs);
+        state.ResumeTiming();
+        report = ours.MergeVersion(theirs, true);
+    }
+    state.counters["entries_after"] = ours.Count();
+    state.counters["conflicts"] = report.Conflicts;
+    state.counters["updated"] = report.Updated;
+    state.counters["removed"] = report.Removed;
+    state.counters["added"] = report.Added;
+    state.SetComplexityN(entries);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MergeDivergedVersions)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity()
+    ->Iterations(5);

@@ -411,7 +411,9 @@ TEST_F(MainFormTest, LayoutPlacesThePanes)
 
     QStringList items;
     for (const QAction* action : form->VaultCommands().SettingsMenu()->actions()) {
-        items << (action->isSeparator() ? "-" : action->text());
+        if (action->isVisible()) {  // "Merge conflict copy..." shows only while a copy lies beside the vault
+            items << (action->isSeparator() ? "-" : action->text());
+        }
     }
     EXPECT_EQ(
         items,

@@ -20,6 +20,13 @@ std::string Load(TVault& vault, std::string_view text)
 constexpr const char* Unreadable = "The vault content could not be read.";
 constexpr const char* NotValid = "The vault content is not valid.";
 
+// A fixed id, so that the written document is known exactly: 31 zeros and the digit.
+std::unique_ptr<TVaultEntry> WithId(std::unique_ptr<TVaultEntry> entry, char digit)
+{
+    entry->Id = std::string(31, '0') + digit;
+    return entry;
+}
+
 TEST(ContentToJson, WritesTheExactDocument)
 {
     TVault vault;
@@ -27,22 +34,25 @@ TEST(ContentToJson, WritesTheExactDocument)
 
     auto plain = MakeEntry("Mail", "me", "pw", "https://x.example/a/b", "", "");
     plain->Modified = 1.5;
-    vault.AddEntry(std::move(plain));
+    vault.AddEntry(WithId(std::move(plain), '1'));
     auto full = MakeEntry("T", "U", "P", "W", "C", "N");
     full->Icon = "key";
     full->Color = "#0a0B0c";
-    vault.AddEntry(std::move(full));
+    vault.AddEntry(WithId(std::move(full), '2'));
     auto colourOnly = MakeEntry("");
     colourOnly->Color = "#ffffff";
-    vault.AddEntry(std::move(colourOnly));
+    vault.AddEntry(WithId(std::move(colourOnly), '3'));
 
     EXPECT_EQ(Json(vault), R"({"format":1,"entries":[)"
                            R"({"title":"Mail","username":"me","password":"pw","url":"https://x.example/a/b",)"
-                           R"("category":"","notes":"","modified":1.50000000000000E+000},)"
+                           R"("category":"","notes":"","modified":1.50000000000000E+000,)"
+                           R"("id":"00000000000000000000000000000001"},)"
                            R"({"title":"T","username":"U","password":"P","url":"W","category":"C","notes":"N",)"
-                           R"("icon":"key","color":"#0a0B0c","modified":0.00000000000000E+000},)"
+                           R"("icon":"key","color":"#0a0B0c","modified":0.00000000000000E+000,)"
+                           R"("id":"00000000000000000000000000000002"},)"
                            R"({"title":"","username":"","password":"","url":"","category":"","notes":"",)"
-                           R"("color":"#ffffff","modified":0.00000000000000E+000}]})");
+                           R"("color":"#ffffff","modified":0.00000000000000E+000,)"
+                           R"("id":"00000000000000000000000000000003"}]})");
 }
 
 TEST(ContentToJson, WritesModifiedWithFifteenDigitsAndThreeExponentDigits)
@@ -69,7 +79,7 @@ TEST(ContentToJson, WritesModifiedWithFifteenDigitsAndThreeExponentDigits)
         vault.AddEntry(std::move(entry));
         const std::string json = Json(vault);
         const std::size_t at = json.find("\"modified\":") + 11;
-        EXPECT_EQ(json.substr(at, json.size() - at - 3), expected) << value;
+        EXPECT_EQ(json.substr(at, json.find(",\"id\":") - at), expected) << value;
     }
 }
 
@@ -322,7 +332,7 @@ TEST(LoadContentJson, FailureLeavesNoEntries)
 
 namespace {
 
-TEST(ContentToJson, WritesHistoryThenOtpAfterModifiedAndOmitsThemWhenEmpty)
+TEST(ContentToJson, WritesIdHistoryOtpAfterModifiedAndDeletedAfterEntries)
 {
     TVault vault;
     auto both = MakeEntry("T", "U", "new", "W", "C", "N");
@@ -330,28 +340,36 @@ TEST(ContentToJson, WritesHistoryThenOtpAfterModifiedAndOmitsThemWhenEmpty)
     both->Modified = 2.5;
     both->History = {{"older \"one\"", 2.25}, {"oldest", 1}};
     both->Otp = "otpauth://totp/Site:me?secret=JBSWY3DPEHPK3PXP&issuer=Site";
-    vault.AddEntry(std::move(both));
+    vault.AddEntry(WithId(std::move(both), 'a'));
     auto otpOnly = MakeEntry("O");
     otpOnly->Otp = "otpauth://totp/x?secret=AAAA";
-    vault.AddEntry(std::move(otpOnly));
+    vault.AddEntry(WithId(std::move(otpOnly), 'b'));
     auto historyOnly = MakeEntry("H");
     historyOnly->History = {{"", 0}};
-    vault.AddEntry(std::move(historyOnly));
-    vault.AddEntry(MakeEntry("plain"));
+    vault.AddEntry(WithId(std::move(historyOnly), 'c'));
+    vault.AddEntry(WithId(MakeEntry("plain"), 'd'));
+    vault.DeleteEntry(&vault.Entries(3));
+    vault.AddEntry(WithId(MakeEntry("plain"), 'e'));
 
-    EXPECT_EQ(Json(vault),
+    const std::string json = Json(vault);
+    const std::size_t deletedAt = json.find(R"(,"deleted":[{"id":"0000000000000000000000000000000d","modified":)");
+    EXPECT_NE(deletedAt, std::string::npos);
+    EXPECT_EQ(json.substr(0, deletedAt),
               R"({"format":1,"entries":[)"
               R"({"title":"T","username":"U","password":"new","url":"W","category":"C","notes":"N",)"
-              R"("color":"#010203","modified":2.50000000000000E+000,)"
+              R"("color":"#010203","modified":2.50000000000000E+000,"id":"0000000000000000000000000000000a",)"
               R"("history":[{"password":"older \"one\"","until":2.25000000000000E+000},)"
               R"({"password":"oldest","until":1.00000000000000E+000}],)"
               R"("otp":"otpauth://totp/Site:me?secret=JBSWY3DPEHPK3PXP&issuer=Site"},)"
               R"({"title":"O","username":"","password":"","url":"","category":"","notes":"",)"
-              R"("modified":0.00000000000000E+000,"otp":"otpauth://totp/x?secret=AAAA"},)"
+              R"("modified":0.00000000000000E+000,"id":"0000000000000000000000000000000b",)"
+              R"("otp":"otpauth://totp/x?secret=AAAA"},)"
               R"({"title":"H","username":"","password":"","url":"","category":"","notes":"",)"
-              R"("modified":0.00000000000000E+000,"history":[{"password":"","until":0.00000000000000E+000}]},)"
+              R"("modified":0.00000000000000E+000,"id":"0000000000000000000000000000000c",)"
+              R"("history":[{"password":"","until":0.00000000000000E+000}]},)"
               R"({"title":"plain","username":"","password":"","url":"","category":"","notes":"",)"
-              R"("modified":0.00000000000000E+000}]})");
+              R"("modified":0.00000000000000E+000,"id":"0000000000000000000000000000000e"}])");
+    EXPECT_TRUE(json.ends_with("}]}"));
 }
 
 TEST(ContentJson, HistoryAndOtpRoundTrip)

@@ -447,6 +447,8 @@ TEST(VaultFile, ReaderOfTheFirstFormatReadsEveryEntryOfAVaultWithNewerKeys)
     TVault vault;
     CreateTestVault(vault, file, "pw");
     FillNewKeysVault(vault);
+    vault.AddEntry(MakeEntry("Deleted", "u", "p"));
+    vault.DeleteEntry(&vault.Entries(vault.Count() - 1));  // a deletion record after "entries"
     vault.Save();
 
     const TBytes image = ToBytes(ReadFileText(file));
@@ -458,6 +460,8 @@ TEST(VaultFile, ReaderOfTheFirstFormatReadsEveryEntryOfAVaultWithNewerKeys)
     AES256CTR(vault.EncKey(), std::span(image).subspan(25, 16), content);
     const std::string document = ToText(content);
     EXPECT_TRUE(document.starts_with(R"({"format":1,"entries":[)")) << "\"format\" stays 1";
+    EXPECT_NE(document.find(R"(,"id":")"), std::string::npos);
+    EXPECT_NE(document.find(R"(],"deleted":[{"id":")"), std::string::npos);
 
     std::vector<FirstFormat::TEntry> entries;
     ASSERT_NO_THROW(entries = FirstFormat::ReadEntries(document));
