@@ -40,6 +40,30 @@ bool ShowConfirmDialog(QWidget* owner, const QString& title, const QString& mess
     return dialog.exec() == mrOk;
 }
 
+int ShowChoiceDialog(QWidget* owner, const QString& title, const QString& message,
+                     const std::vector<TDialogChoice>& choices)
+{
+    constexpr int ChoiceWidth = 520;
+    constexpr int FirstChoiceResult = 100;  // above mrOk and mrCancel
+    const int extra = ExtraMessageHeight(message);
+    TThemedDialog dialog(owner, title, ChoiceWidth, 236 + extra);
+    dialog.AddText(title, 24, 22, ChoiceWidth - 48, 30, 13, true, prText, false);
+    dialog.AddText(message, 24, 58, ChoiceWidth - 48, MessageHeight + extra, 10, false, prTextMuted, true);
+    if (choices.empty()) {
+        return -1;
+    }
+    dialog.AddButtons(choices[0].Caption, choices[0].Danger ? bkDanger : bkPrimary, nullptr, false);
+    for (std::size_t i = 1; i < choices.size(); ++i) {
+        dialog.AddButtonLeft(choices[i].Caption, choices[i].Danger ? bkDanger : bkSecondary,
+                             FirstChoiceResult + static_cast<int>(i));
+    }
+    const int result = dialog.exec();
+    if (result == mrOk) {
+        return 0;
+    }
+    return result > FirstChoiceResult ? result - FirstChoiceResult : -1;
+}
+
 void ShowMessageDialog(QWidget* owner, const QString& title, const QString& message, bool isError)
 {
     const int extra = ExtraMessageHeight(message);

@@ -81,6 +81,7 @@ void TThemedDialog::AddButtons(const QString& caption, TButtonKind kind, TNotify
     } else {
         primaryButton_->ModalResult = mrOk;
     }
+    leftmostButton_ = primaryButton_;
 
     if (withCancel) {
         cancelButton_ = new TModernButton(this);
@@ -89,7 +90,24 @@ void TThemedDialog::AddButtons(const QString& caption, TButtonKind kind, TNotify
         cancelButton_->ModalResult = mrCancel;
         cancelButton_->setGeometry(primaryButton_->x() - Scale(ButtonGap) - Scale(CancelWidth), top, Scale(CancelWidth),
                                    Scale(ButtonHeight));
+        leftmostButton_ = cancelButton_;
     }
+}
+
+TModernButton* TThemedDialog::AddButtonLeft(const QString& caption, TButtonKind kind, int modalResult)
+{
+    auto* button = new TModernButton(this);
+    button->SetKind(kind);
+    button->SetCaption(caption);
+    button->resize(button->width(), Scale(ButtonHeight));
+    button->FitWidth();
+    button->resize(std::max(button->width(), Scale(CancelWidth)), Scale(ButtonHeight));
+    const int right = leftmostButton_ != nullptr ? leftmostButton_->x() - Scale(ButtonGap)
+                                                 : width() - Scale(ButtonMargin);
+    button->move(right - button->width(), height() - Scale(ButtonMargin) - Scale(ButtonHeight));
+    button->ModalResult = modalResult;
+    leftmostButton_ = button;
+    return button;
 }
 
 void TThemedDialog::reject()

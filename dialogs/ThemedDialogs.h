@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QUrl;
 
@@ -44,6 +45,10 @@ public:
     // closes the dialog itself (Accept()); without one a click closes the dialog with mrOk.
     void AddButtons(const QString& caption, TButtonKind kind, TNotifyEvent clickHandler, bool withCancel);
 
+    // One more button left of those already in the bottom row, fitted to its caption (at least
+    // 100 wide); a click closes the dialog with modalResult.
+    TModernButton* AddButtonLeft(const QString& caption, TButtonKind kind, int modalResult);
+
     TModernButton* PrimaryButton() const { return primaryButton_; }
     TModernButton* CancelButton() const { return cancelButton_; }
 
@@ -68,6 +73,7 @@ private:
 
     TModernButton* primaryButton_ = nullptr;
     TModernButton* cancelButton_ = nullptr;
+    TModernButton* leftmostButton_ = nullptr;  // of the bottom row
 };
 
 // The dialogs
@@ -76,6 +82,16 @@ private:
 // True when closed with the confirm button. danger shows that button as bkDanger.
 bool ShowConfirmDialog(QWidget* owner, const QString& title, const QString& message, const QString& confirmCaption,
                        bool danger);
+
+// One of several ways on, as a row of buttons from right to left: the first is the primary
+// button (Enter), a danger choice shows as bkDanger. Returns the index of the chosen button, or -1
+// when the dialog was closed with Escape or the close box.
+struct TDialogChoice {
+    QString Caption;
+    bool Danger = false;
+};
+int ShowChoiceDialog(QWidget* owner, const QString& title, const QString& message,
+                     const std::vector<TDialogChoice>& choices);
 
 // A message with "OK"; isError shows the title in the Danger colour.
 void ShowMessageDialog(QWidget* owner, const QString& title, const QString& message, bool isError);

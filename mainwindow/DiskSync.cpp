@@ -87,7 +87,7 @@ void TDiskSync::MergeConflictCopy()
     }
     const QString copy = copies_.first();
     const QString name = QFileInfo(copy).fileName();
-    if (!context_.Session.MergeConflictCopy(copy)) {
+    if (!context_.Session.MergeCopy(copy)) {
         if (context_.Session.SaveCancelled()) {
             context_.Status.ShowMessage("Conflict copy not merged", tkNeutral);
         }

@@ -61,6 +61,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
 
     status_ = std::make_unique<TStatusLine>(*view_->StatusStrip());
     status_->Summary = [this] { return StatusSummary(); };
+    status_->SummaryKind = [this] { return session_.Unsaved() ? tkError : tkSuccess; };
     clipboard_ = std::make_unique<TClipboardGuard>(*status_);
     session_.OnSaveFailed = [this](const QString& error) {
         // The change stays in memory; the next successful save writes it.
@@ -70,6 +71,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     const TCommandContext context{this, session_, *view_, *status_, settings_};
     entryCommands_ = std::make_unique<TEntryCommands>(context, *clipboard_);
     vaultCommands_ = std::make_unique<TVaultCommands>(context);
+    unsavedChanges_ = std::make_unique<TUnsavedChanges>(context);
     vaultCommands_->OnLeaveVault = [this] { Lock(); };
     view_->Health().SetBreachListPath(settings_.Values().BreachListPath);
     view_->Health().OnBreachError = [this](const QString& message) { ShowStatus(message, tkError); };
@@ -100,7 +102,11 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
     // Made after the key preview is installed, so that its input watch sees every key first.
     autoLock_ = new TAutoLock(this);
     autoLock_->MayLockNow = [this] { return IsActiveForLocking(); };
-    autoLock_->OnLock = [this](TLockTrigger) { Lock(); };
+    // Nobody may be at the window to answer: unsaved changes go to the recovery file.
+    autoLock_->OnLock = [this](TLockTrigger) {
+        unsavedChanges_->KeepForRecovery();
+        LockNow();
+    };
 
     ShowLockScreen();
 }
@@ -179,6 +185,7 @@ void TMainForm::Unlock(const QString& vaultFile, const TSecretString& password, 
     settings_.Values().VaultPath = vaultFile;
     const bool saved = SaveSettings();
     ShowVault();
+    unsavedChanges_->OfferRecovery();
     if (createMode) {
         ShowStatus(QString::fromUtf8("Vault created — add your first entry with +"), tkSuccess);
     }
@@ -189,6 +196,14 @@ void TMainForm::Unlock(const QString& vaultFile, const TSecretString& password, 
 }
 
 void TMainForm::Lock()
+{
+    if (!session_.IsOpen() || !unsavedChanges_->ResolveBeforeLeaving()) {
+        return;
+    }
+    LockNow();
+}
+
+void TMainForm::LockNow()
 {
     if (!session_.IsOpen()) {
         return;
@@ -259,6 +274,10 @@ QString TMainForm::StatusSummary() const
     }
     const int count = session_.Vault().Count();
     QString text = count == 1 ? QString("1 item") : QString("%1 items").arg(count);
+    if (session_.Unsaved()) {
+        // Lasting, until a save succeeds: the changes live only in memory.
+        text = QString::fromUtf8("Changes not saved (the next change or locking tries again)  ·  ") + text;
+    }
     const double lastBackup = LastBackupOf(session_.FileName());
     if (lastBackup > 0) {
         text += QString::fromUtf8("  ·  last backup ") + FormatDayCount(lastBackup, false);
@@ -340,6 +359,10 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (session_.IsOpen() && !unsavedChanges_->ResolveBeforeLeaving()) {
+        event->ignore();
+        return;
+    }
     diskSync_->Stop();
     clipboard_->Clear();
     view_->Release();

@@ -11,6 +11,7 @@
 #include "mainwindow/DiskSync.h"
 #include "mainwindow/EntryCommands.h"
 #include "mainwindow/StatusLine.h"
+#include "mainwindow/UnsavedChanges.h"
 #include "mainwindow/VaultCommands.h"
 #include "mainwindow/VaultSession.h"
 
@@ -36,8 +37,11 @@ public:
     void ShowLockScreen();
     void ShowVault();
     // Closes the vault (clipboard cleared, entries and keys wiped) and shows the lock screen for
-    // the same file. Does nothing while no vault is open.
+    // the same file. Does nothing while no vault is open. With changes a failed save left unsaved,
+    // Lock first saves once more and, failing that, asks (the user may choose to stay); LockNow
+    // never asks: the auto-lock has made the recovery file first.
     void Lock();
+    void LockNow();
 
     // Theme and settings
     // ------------------
@@ -122,6 +126,7 @@ private:
     std::unique_ptr<TEntryCommands> entryCommands_;
     std::unique_ptr<TVaultCommands> vaultCommands_;
     std::unique_ptr<TDiskSync> diskSync_;
+    std::unique_ptr<TUnsavedChanges> unsavedChanges_;
     std::string mergeKeepId_;  // the selected entry's id before a merge
     QTimer* statusTimer_ = nullptr;
 };

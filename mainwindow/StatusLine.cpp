@@ -22,7 +22,7 @@ void TStatusLine::ShowSummary()
     if (text.isEmpty()) {
         return;
     }
-    strip_.SetStatus(text, tkSuccess, -1.0f);
+    strip_.SetStatus(text, SummaryKind ? SummaryKind() : tkSuccess, -1.0f);
     restoreAt_ = 0;
 }
 

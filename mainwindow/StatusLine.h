@@ -23,6 +23,8 @@ public:
 
     // The lasting text; an empty text (no vault open) leaves the strip as it is.
     std::function<QString()> Summary;
+    // The summary's kind (tkSuccess while this is empty): tkError while it warns of something lasting.
+    std::function<int()> SummaryKind;
 
     // Shows the summary now and ends any message.
     void ShowSummary();

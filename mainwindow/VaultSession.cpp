@@ -7,6 +7,7 @@ QString TVaultSession::FileName() const
 
 void TVaultSession::Open(const QString& fileName, std::string_view password, bool create)
 {
+    unsaved_ = false;
     if (create) {
         vault_.CreateNew(fileName.toStdString(), password);
     } else {
@@ -73,6 +74,7 @@ bool TVaultSession::Save()
     if (saved) {
         lastSaveConfirmed_ = outcome == TSaveOutcome::soConfirmed;
     }
+    unsaved_ = !saved;
     if (saved && vault_.LastMerge().ChangedEntries() && OnMerged) {
         OnMerged(vault_.LastMerge());
     }
@@ -101,7 +103,7 @@ bool TVaultSession::MergeFromDisk(QString& readError)
     return report.ChangedEntries();
 }
 
-bool TVaultSession::MergeConflictCopy(const QString& fileName)
+bool TVaultSession::MergeCopy(const QString& fileName)
 {
     const std::string name = fileName.toStdString();
     TMergeReport report;
@@ -115,4 +117,23 @@ bool TVaultSession::MergeConflictCopy(const QString& fileName)
         OnMerged(report);
     }
     return Save();
+}
+
+bool TVaultSession::TrySave(QString& error, bool mayAsk)
+{
+    error.clear();
+    const auto saveFailed = std::move(OnSaveFailed);
+    const auto askPassword = std::move(AskPassword);
+    OnSaveFailed = [&error](const QString& message) { error = message; };
+    AskPassword = nullptr;
+    if (mayAsk) {
+        AskPassword = askPassword;
+    }
+    const bool saved = Save();
+    OnSaveFailed = saveFailed;
+    AskPassword = askPassword;
+    if (!saved && error.isEmpty()) {
+        error = CancelledMessage();
+    }
+    return saved;
 }

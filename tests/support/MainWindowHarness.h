@@ -84,6 +84,10 @@ protected:
     }
     static void Press(TThemedDialog& dialog) { TModalScript::Press(dialog); }
     static void Cancel(TThemedDialog& dialog) { TModalScript::Cancel(dialog); }
+    static void PressButton(TThemedDialog& dialog, const QString& caption)
+    {
+        TModalScript::PressButton(dialog, caption);
+    }
 
     // Files
     QString ReadSettings() const;

@@ -103,6 +103,18 @@ void TModalScript::Press(TThemedDialog& dialog)
     dialog.PrimaryButton()->Click();
 }
 
+void TModalScript::PressButton(TThemedDialog& dialog, const QString& caption)
+{
+    for (TModernButton* button : dialog.findChildren<TModernButton*>()) {
+        if (button->Caption() == caption && button->isVisible()) {
+            button->Click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << caption.toStdString() << " in " << dialog.windowTitle().toStdString();
+    dialog.reject();
+}
+
 void TModalScript::Cancel(TThemedDialog& dialog)
 {
     if (TModernButton* cancel = dialog.CancelButton(); cancel != nullptr && cancel->isVisible()) {

@@ -40,6 +40,8 @@ public:
     // Answers
     static void Press(TThemedDialog& dialog);   // the primary button
     static void Cancel(TThemedDialog& dialog);  // the Cancel button, or closing a box without one
+    // The button with this caption (a failure when there is none).
+    static void PressButton(TThemedDialog& dialog, const QString& caption);
     // The texts of the dialog's labels (title, message), in order.
     static QStringList Texts(const TThemedDialog& dialog);
     static TInputFrame* Input(const TThemedDialog& dialog, const char* name);

@@ -83,7 +83,8 @@ void Nothing(TThemedDialog& /*dialog*/) {}
 QImage RenderSmallDialogs(const TGalleryContext& context)
 {
     const int rowTwo = SheetTop + 210 + Gap + NoteHeight;
-    QImage sheet = NewSheet(context, 2 * Margin + 3 * 440 + 2 * Gap, rowTwo + 440 + Margin);
+    const int rowThree = rowTwo + 440 + Gap + NoteHeight;
+    QImage sheet = NewSheet(context, 2 * Margin + 3 * 440 + 2 * Gap, rowThree + 240 + Margin);
     DrawSheetTitle(sheet, QStringLiteral("Dialogs"), context);
 
     int x = Margin;
@@ -140,6 +141,16 @@ QImage RenderSmallDialogs(const TGalleryContext& context)
         ShowAboutDialog(nullptr, QStringLiteral("Keyhollow"), QString::fromLatin1(KeyhollowVersion),
                         QStringLiteral("AES-256 encryption · PBKDF2-SHA256, %1 iterations").arg(600000),
                         QStringLiteral("/home/alex/.local/share/Keyhollow/vault.khw"));
+    });
+
+    Capture(sheet, Margin, rowThree, QStringLiteral("Choice: leaving with changes not saved"), Nothing, [] {
+        ShowChoiceDialog(nullptr, QStringLiteral("Changes not saved"),
+                         QStringLiteral("Your latest changes could not be saved to the vault file:\n"
+                                        "Could not open the file /home/alex/vault.khw.tmp: No space left on device"
+                                        "\n\nTry again, save a copy of the vault somewhere else, or discard the "
+                                        "changes."),
+                         {{QStringLiteral("Try again")}, {QString::fromUtf8("Save a copy\u2026")},
+                          {QStringLiteral("Discard changes"), true}});
     });
     return sheet;
 }
