@@ -102,8 +102,8 @@ TModernButton* TThemedDialog::AddButtonLeft(const QString& caption, TButtonKind 
     button->resize(button->width(), Scale(ButtonHeight));
     button->FitWidth();
     button->resize(std::max(button->width(), Scale(CancelWidth)), Scale(ButtonHeight));
-    const int right = leftmostButton_ != nullptr ? leftmostButton_->x() - Scale(ButtonGap)
-                                                 : width() - Scale(ButtonMargin);
+    const int right =
+        leftmostButton_ != nullptr ? leftmostButton_->x() - Scale(ButtonGap) : width() - Scale(ButtonMargin);
     button->move(right - button->width(), height() - Scale(ButtonMargin) - Scale(ButtonHeight));
     button->ModalResult = modalResult;
     leftmostButton_ = button;

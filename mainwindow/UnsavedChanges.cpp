@@ -44,11 +44,11 @@ bool TUnsavedChanges::ResolveBeforeLeaving()
                 return true;
             }
         }
-        const int choice = ShowChoiceDialog(
-            context_.Window, "Changes not saved",
-            "Your latest changes could not be saved to the vault file:\n" + error +
-                "\n\nTry again, save a copy of the vault somewhere else, or discard the changes.",
-            {{"Try again"}, {QString::fromUtf8("Save a copy\u2026")}, {"Discard changes", true}});
+        const int choice =
+            ShowChoiceDialog(context_.Window, "Changes not saved",
+                             "Your latest changes could not be saved to the vault file:\n" + error +
+                                 "\n\nTry again, save a copy of the vault somewhere else, or discard the changes.",
+                             {{"Try again"}, {QString::fromUtf8("Save a copy\u2026")}, {"Discard changes", true}});
         if (choice == 1 && SaveCopy()) {
             return true;
         }

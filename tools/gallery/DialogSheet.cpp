@@ -149,7 +149,8 @@ QImage RenderSmallDialogs(const TGalleryContext& context)
                                         "Could not open the file /home/alex/vault.khw.tmp: No space left on device"
                                         "\n\nTry again, save a copy of the vault somewhere else, or discard the "
                                         "changes."),
-                         {{QStringLiteral("Try again")}, {QString::fromUtf8("Save a copy\u2026")},
+                         {{QStringLiteral("Try again")},
+                          {QString::fromUtf8("Save a copy\u2026")},
                           {QStringLiteral("Discard changes"), true}});
     });
     return sheet;
