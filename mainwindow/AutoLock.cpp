@@ -47,10 +47,24 @@ private:
     QPointer<QTimer> timer_;
 };
 
+// A screen lock or sleep over a dialog: how often and how many times the lock is tried again
+// once the dialogs were told to close (their functions return on the way).
+constexpr int RetryInterval = 50;  // ms
+constexpr int RetryCount = 100;
+
+bool LocksOverDialogs(TLockTrigger trigger)
+{
+    return trigger == TLockTrigger::ltSessionLock || trigger == TLockTrigger::ltSleep;
+}
+
 }  // namespace
 
-TAutoLock::TAutoLock(QObject* parent, int interval) : QObject(parent), timer_(new QTimer(this))
+TAutoLock::TAutoLock(QObject* parent, int interval)
+    : QObject(parent), timer_(new QTimer(this)), retry_(new QTimer(this))
 {
+    retry_->setInterval(RetryInterval);
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, [this] { RetryPending(); });
     timer_->setInterval(interval);
     // Exactly the period: a coarse timer may fire up to 5 % early.
     timer_->setTimerType(Qt::PreciseTimer);
@@ -73,6 +87,11 @@ bool TAutoLock::Running() const
     return timer_->isActive();
 }
 
+void TAutoLock::SetInterval(int interval)
+{
+    timer_->setInterval(interval);
+}
+
 void TAutoLock::Timeout()
 {
     if (!MayLockNow || MayLockNow()) {
@@ -88,10 +107,39 @@ void TAutoLock::Timeout()
 bool TAutoLock::Request(TLockTrigger trigger)
 {
     if (MayLockNow && !MayLockNow()) {
+        if (LocksOverDialogs(trigger) && CloseDialogs) {
+            // Locked only after the dialogs' functions have returned, never under them.
+            CloseDialogs();
+            pendingTrigger_ = trigger;
+            retriesLeft_ = RetryCount;
+            retry_->start();
+        }
         return false;
     }
+    retry_->stop();
     if (OnLock) {
         OnLock(trigger);
     }
     return true;
+}
+
+bool TAutoLock::Pending() const
+{
+    return retry_->isActive();
+}
+
+void TAutoLock::RetryPending()
+{
+    if (!MayLockNow || MayLockNow()) {
+        if (OnLock) {
+            OnLock(pendingTrigger_);
+        }
+        return;
+    }
+    if (--retriesLeft_ > 0) {
+        if (CloseDialogs) {
+            CloseDialogs();
+        }
+        retry_->start();
+    }
 }

@@ -19,6 +19,7 @@
 #include <string_view>
 
 class QTimer;
+class TDesktopIntegration;
 class TLockScreen;
 class TVaultEntry;
 class TVaultView;
@@ -49,6 +50,7 @@ public:
     bool RecordBackup(const QString& vaultFile, const QString& backupFile);
     double LastBackupOf(const QString& vaultFile) const { return settings_.LastBackupOf(vaultFile); }
     const TSettings& Settings() const { return settings_.Values(); }
+    TSettings& MutableSettings() { return settings_.Values(); }
     const QString& VaultPath() const { return settings_.Values().VaultPath; }
 
     // The status strip
@@ -78,6 +80,9 @@ public:
     void CopyToClipboard(std::string_view text, const QString& label) { clipboard_->Copy(text, label); }
     void ClearClipboard() { clipboard_->Clear(); }
     const QString& MenuCategory() const { return vaultCommands_->MenuCategory(); }
+    // Closes the window for good (Ctrl+Q, the tray's "Quit"); the close box may only hide it.
+    void Quit();
+    bool Quitting() const { return quitting_; }
 
     // The parts
     // ---------
@@ -90,6 +95,7 @@ public:
     TAutoLock& AutoLock() const { return *autoLock_; }
     TEntryCommands& EntryCommands() const { return *entryCommands_; }
     TVaultCommands& VaultCommands() const { return *vaultCommands_; }
+    TDesktopIntegration& Desktop() const { return *desktop_; }
     QTimer* StatusTimer() const { return statusTimer_; }
 
 protected:
@@ -118,4 +124,6 @@ private:
     std::unique_ptr<TEntryCommands> entryCommands_;
     std::unique_ptr<TVaultCommands> vaultCommands_;
     QTimer* statusTimer_ = nullptr;
+    TDesktopIntegration* desktop_ = nullptr;
+    bool quitting_ = false;
 };
