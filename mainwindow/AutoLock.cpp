@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -74,6 +75,7 @@ TAutoLock::TAutoLock(QObject* parent, int interval)
 
 void TAutoLock::Start()
 {
+    baseLoopLevel_ = QThread::currentThread()->loopLevel();
     timer_->start();
 }
 
@@ -130,7 +132,11 @@ bool TAutoLock::Pending() const
 
 void TAutoLock::RetryPending()
 {
-    if (!MayLockNow || MayLockNow()) {
+    // A closed dialog is hidden at once, but its event loop ends only when the loop gets back to
+    // it: the lock waits until the loops of the dialogs have ended (and, should it wait in vain,
+    // locks when the retries run out).
+    const bool loopsEnded = QThread::currentThread()->loopLevel() <= baseLoopLevel_ || retriesLeft_ <= 1;
+    if ((!MayLockNow || MayLockNow()) && loopsEnded) {
         if (OnLock) {
             OnLock(pendingTrigger_);
         }

@@ -54,4 +54,5 @@ private:
     QTimer* retry_;
     TLockTrigger pendingTrigger_ = TLockTrigger::ltSessionLock;
     int retriesLeft_ = 0;
+    int baseLoopLevel_ = 0;  // the event loop level of the window while no dialog is open
 };
