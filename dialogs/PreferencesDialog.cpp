@@ -7,25 +7,26 @@ namespace {
 
 // Design measures (96 dpi), passed through Scale where used.
 constexpr int ClientWidth = 460;
-constexpr int ClientHeight = 470;
+constexpr int ClientHeight = 540;
 constexpr int ContentLeft = 24;
 constexpr int ContentWidth = 412;
 constexpr int SectionHeight = 20;
 constexpr int RowHeight = 26;
-constexpr int ValueWidth = 80;
-constexpr int SliderLeft = 30;
-constexpr int SliderWidth = 400;
+constexpr int ValueWidth = 110;
+constexpr int SectionGap = 26;    // from a section caption to its first row
+constexpr int SectionSpace = 48;  // from the last row of a section to the next caption
 
 constexpr int LockingTop = 84;
-constexpr int ScreenLockTop = LockingTop + 26;
+constexpr int ScreenLockTop = LockingTop + SectionGap;
 constexpr int MinimiseTop = ScreenLockTop + 36;
 constexpr int IdleCaptionTop = MinimiseTop + 40;
 constexpr int IdleSliderTop = IdleCaptionTop + 28;
-constexpr int ClipboardTop = IdleSliderTop + 48;
-constexpr int ClipboardSliderTop = ClipboardTop + 26;
-constexpr int WindowTop = ClipboardSliderTop + 48;
-constexpr int TrayTop = WindowTop + 26;
-constexpr int TrayNoteTop = TrayTop + 30;
+constexpr int ClipboardSectionTop = IdleSliderTop + SectionSpace;
+constexpr int ClipboardTop = ClipboardSectionTop + SectionGap;
+constexpr int ClipboardSliderTop = ClipboardTop + 28;
+constexpr int WindowTop = ClipboardSliderTop + SectionSpace;
+constexpr int TrayTop = WindowTop + SectionGap;
+constexpr int TrayNoteTop = TrayTop + 32;
 
 QString MinutesText(int minutes)
 {
@@ -63,7 +64,7 @@ TPreferencesDialog::TPreferencesDialog(QWidget* owner, const TPreferences& prefe
     idle_ = AddSlider("idleMinutes", IdleCaptionTop, IdleSliderTop, MinIdleMinutes, MaxIdleMinutes, values.IdleMinutes,
                       idleText_);
 
-    AddSection(QStringLiteral("CLIPBOARD"), ClipboardTop - 26);
+    AddSection(QStringLiteral("CLIPBOARD"), ClipboardSectionTop);
     AddText(QStringLiteral("Clear a copied secret after"), ContentLeft + 2, ClipboardTop, ContentWidth - ValueWidth,
             RowHeight, 9, false, prText, false);
     clipboard_ = AddSlider("clipboardSeconds", ClipboardTop, ClipboardSliderTop, MinClipboardSeconds,
@@ -107,7 +108,7 @@ TSlider* TPreferencesDialog::AddSlider(const char* name, int captionY, int y, in
     valueText->AlignH = ahRight;
     auto* slider = new TSlider(this);
     slider->setObjectName(QLatin1String(name));
-    slider->setGeometry(ScaleRect(SliderLeft, y, SliderWidth, RowHeight));
+    slider->setGeometry(ScaleRect(ContentLeft, y, ContentWidth, RowHeight));
     slider->Min = min;
     slider->Max = max;
     slider->SetPosition(position);
