@@ -100,7 +100,13 @@ void TDesktopIntegration::Apply()
         tray_ = new TTrayIcon(QApplication::windowIcon(), "Keyhollow", this);
         tray_->OnShow = [this] { BringToFront(); };
         tray_->OnLock = [this] { form_.Lock(); };
-        tray_->OnQuit = [this] { form_.Quit(); };
+        tray_->OnQuit = [this] {
+            // The window may be hidden in the tray, where closing it ends no event loop by itself.
+            form_.Quit();
+            if (form_.Quitting()) {
+                QCoreApplication::quit();
+            }
+        };
     }
     if (tray_ != nullptr) {
         tray_->SetVisible(showTray);
