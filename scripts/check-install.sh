@@ -38,14 +38,15 @@ else
 fi
 
 echo "== update-mime-database ${mimetype%/packages/*}"
-# Warnings and errors about the package go to standard error; any at all fail the check.
-if mime_errors=$(update-mime-database -V "$stage/usr/share/mime" 2>&1 >/dev/null | grep -v '^\*\*\*' | grep -iE 'warning|error|invalid' || true) &&
-    [ -z "$mime_errors" ] && grep -q 'application/x-keyhollow-vault' "$stage/usr/share/mime/types" &&
-    grep -q '\*\.khw' "$stage/usr/share/mime/globs2" &&
-    [ -f "$stage/usr/share/mime/application/x-keyhollow-vault.xml" ]; then
+# Problems with the package are reported among the progress lines, and the database is written
+# all the same: any such line fails the check, and the type, the glob and the magic must be in it.
+mime_errors=$(update-mime-database -V "$stage/usr/share/mime" 2>&1 | grep -iE 'error|warning|invalid|unknown' || true)
+if [ -z "$mime_errors" ] && grep -q '^application/x-keyhollow-vault$' "$stage/usr/share/mime/types" &&
+    grep -q ':application/x-keyhollow-vault:\*\.khw' "$stage/usr/share/mime/globs2" &&
+    grep -aq 'KHWF' "$stage/usr/share/mime/magic"; then
     echo "update-mime-database: application/x-keyhollow-vault for *.khw and the magic KHWF"
 else
-    echo "check-install: update-mime-database did not accept keyhollow-vault.xml: $mime_errors" >&2
+    echo "check-install: update-mime-database did not take keyhollow-vault.xml as it should: $mime_errors" >&2
     status=1
 fi
 if ! grep -q '^MimeType=application/x-keyhollow-vault;$' "$desktop" || ! grep -q '^Exec=keyhollow %f$' "$desktop"; then
