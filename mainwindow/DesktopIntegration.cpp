@@ -100,6 +100,7 @@ void TDesktopIntegration::Apply()
         tray_ = new TTrayIcon(QApplication::windowIcon(), "Keyhollow", this);
         tray_->OnShow = [this] { BringToFront(); };
         tray_->OnLock = [this] { form_.Lock(); };
+        connect(tray_->Menu(), &QMenu::aboutToShow, this, [this] { tray_->SetLockEnabled(form_.Session().IsOpen()); });
         tray_->OnQuit = [this] {
             // The window may be hidden in the tray, where closing it ends no event loop by itself.
             form_.Quit();

@@ -74,7 +74,10 @@ TPreferences ReadPreferences(const TIniFile& ini)
 // A settings.ini of someone who never changed a preference stays as it was.
 void WritePreferences(TIniFile& ini, const TPreferences& preferences)
 {
-    const bool present = !ini.ReadString(PreferencesSection, "LockOnScreenLock", QString()).isNull();
+    bool present = false;
+    for (const char* key : {"LockOnScreenLock", "LockOnMinimise", "IdleMinutes", "ClipboardSeconds", "TrayIcon"}) {
+        present = present || !ini.ReadString(PreferencesSection, key, QString()).isNull();
+    }
     if (!present && preferences == TPreferences()) {
         return;
     }
