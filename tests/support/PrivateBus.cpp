@@ -5,9 +5,11 @@
 #include <QDBusUnixFileDescriptor>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 
 namespace {
 
@@ -23,6 +25,8 @@ TPrivateBus::TPrivateBus()
     daemon_.setProgram("dbus-daemon");
     daemon_.setArguments({"--session", "--nofork", "--print-address=1", "--nopidfile"});
     daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+    // Ends with the test program, also when that crashes.
+    daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon_.start();
     if (!daemon_.waitForStarted(5000)) {
         return;
