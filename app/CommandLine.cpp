@@ -60,8 +60,10 @@ std::string VersionText()
 
 std::string UsageText()
 {
-    return "Usage: keyhollow [OPTION]...\n"
+    return "Usage: keyhollow [OPTION]... [VAULT.khw]\n"
            "A local, encrypted manager for passwords, keys and other secrets.\n"
+           "With a vault file, the lock screen offers that file, in the window already running if\n"
+           "there is one.\n"
            "\n"
            "  -h, --help     show this help and exit\n"
            "      --version  show the version and exit\n"

@@ -18,7 +18,7 @@ struct TCommandLine {
     ECommandAction Action = ECommandAction::Run;
     // With Fail: what was wrong, e.g. "unknown option '--frobnicate'".
     std::string Problem;
-    // Arguments that are not options (a vault file, for later versions); accepted and not used yet.
+    // Arguments that are not options: vault files; the lock screen offers the first.
     std::vector<std::string> Files;
 };
 

@@ -1,13 +1,20 @@
 #include "app/StartUp.h"
 
+#include "app/CommandLine.h"
+#include "mainwindow/DesktopIntegration.h"
 #include "mainwindow/MainForm.h"
+#include "platform/SingleInstance.h"
 #include "theme/Theme.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QString>
+
+#include <cstdio>
 
 std::string SelfTestFailureMessage(const std::string& label)
 {
@@ -60,7 +67,8 @@ QIcon LogoIcon()
 
 }  // namespace
 
-int RunEntrySequence(QApplication& app, const TSelfTestPrimitives& primitives)
+int RunEntrySequence(QApplication& app, const TSelfTestPrimitives& primitives, const QString& vaultFile,
+                     TInstanceServer* server)
 {
     if (const auto failure = CheckPrimitivesBeforeStart(primitives)) {
         ShowStartUpError(*failure);
@@ -69,6 +77,53 @@ int RunEntrySequence(QApplication& app, const TSelfTestPrimitives& primitives)
     QApplication::setWindowIcon(LogoIcon());
     TMainForm mainForm;
     mainForm.show();
+    if (!vaultFile.isEmpty()) {
+        mainForm.Desktop().Offer(vaultFile);
+    }
+    if (server != nullptr) {
+        server->OnRequest = [&mainForm](const QString& file) { return mainForm.Desktop().Offer(file); };
+    }
     app.exec();
+    if (server != nullptr) {
+        server->OnRequest = nullptr;
+    }
     return 0;
+}
+
+QString VaultFileArgument(const TCommandLine& commandLine)
+{
+    if (commandLine.Files.empty()) {
+        return {};
+    }
+    return QDir::cleanPath(QFileInfo(QString::fromStdString(commandLine.Files.front())).absoluteFilePath());
+}
+
+std::string HandedOverText(const QString& shownFile)
+{
+    return "Keyhollow is already running; its window now shows " + QDir::toNativeSeparators(shownFile).toStdString() +
+           "\n";
+}
+
+std::string NoAnswerMessage()
+{
+    return "Keyhollow is already running, but its window does not answer.\r\n"
+           "Wait a moment and try again, or end the program that is running.";
+}
+
+int RunFirstOrHandOver(QApplication& app, const TCommandLine& commandLine, const TSelfTestPrimitives& primitives)
+{
+    const QString vaultFile = VaultFileArgument(commandLine);
+    TInstanceClaim claim = ClaimInstance(InstanceSocketName(), vaultFile);
+    switch (claim.Outcome) {
+    case TInstanceOutcome::ioHandedOver:
+        std::fputs(HandedOverText(claim.Answer).c_str(), stdout);
+        return 0;
+    case TInstanceOutcome::ioNoAnswer:
+        // The vault is not opened a second time behind the running window's back.
+        ShowStartUpError(NoAnswerMessage());
+        return 1;
+    case TInstanceOutcome::ioFirst:
+        break;
+    }
+    return RunEntrySequence(app, primitives, vaultFile, claim.Server.get());
 }

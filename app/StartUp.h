@@ -3,10 +3,14 @@
 
 #include "crypto/VaultCrypto.h"
 
+#include <QString>
+
 #include <optional>
 #include <string>
 
 class QApplication;
+class TInstanceServer;
+struct TCommandLine;
 
 // The text shown when check `label` failed: the label, a CR LF line break and the closing sentence.
 std::string SelfTestFailureMessage(const std::string& label);
@@ -20,5 +24,19 @@ std::optional<std::string> CheckPrimitivesBeforeStart(const TSelfTestPrimitives&
 void ShowStartUpError(const std::string& message);
 
 // Steps after the application object exists: the self-test, then either the error box (result 1)
-// or the main window and the message loop (result 0 once the window has closed).
-int RunEntrySequence(QApplication& app, const TSelfTestPrimitives& primitives);
+// or the main window and the message loop (result 0 once the window has closed). With a vault
+// file the lock screen offers it; with a server, later starts hand their requests to the window.
+int RunEntrySequence(QApplication& app, const TSelfTestPrimitives& primitives, const QString& vaultFile = QString(),
+                     TInstanceServer* server = nullptr);
+
+// The vault file of the command line as an absolute path (the first one given); empty for none.
+QString VaultFileArgument(const TCommandLine& commandLine);
+
+// What a start prints after handing its request to the running instance.
+std::string HandedOverText(const QString& shownFile);
+// The message box of a start whose running instance does not answer.
+std::string NoAnswerMessage();
+
+// One instance per user: hands the request to a running instance (result 0) or reports one that
+// does not answer (result 1); otherwise this start listens from now on and runs the entry sequence.
+int RunFirstOrHandOver(QApplication& app, const TCommandLine& commandLine, const TSelfTestPrimitives& primitives);

@@ -106,7 +106,10 @@ function(keyhollow_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set(env "LANG=C.UTF-8")
     if(ARG_GUI)
-        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+        # No window of a test reaches the desktop's own buses (a real screen lock would lock the
+        # tests' vaults): the tests that need a bus start a private one.
+        list(APPEND env "QT_QPA_PLATFORM=offscreen" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/keyhollow-test-bus"
+             "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/keyhollow-test-bus")
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
     if(ARG_LABELS)

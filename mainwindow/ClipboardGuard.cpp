@@ -75,7 +75,7 @@ void TClipboardGuard::Copy(std::string_view text, const QString& label)
     digest_ = copy->Digest();
     QGuiApplication::clipboard()->setMimeData(copy.release());
     pending_ = true;
-    deadline_ = status_.Now() + ClipboardCountdown;
+    deadline_ = status_.Now() + countdown_;
     status_.Hold();
     Step();
 }
@@ -94,7 +94,7 @@ void TClipboardGuard::Step()
     if (remaining > 0) {
         const auto seconds = (remaining + 999) / 1000;
         status_.ShowHeld(QString::fromUtf8("Copied — clipboard clears in %1 s").arg(seconds), tkSuccess,
-                         float(double(remaining) / ClipboardCountdown));
+                         float(double(remaining) / double(countdown_)));
         return;
     }
     Clear();

@@ -13,7 +13,7 @@
 
 class TStatusLine;
 
-inline constexpr std::uint64_t ClipboardCountdown = 20000;       // ms from a copy to the clearing
+inline constexpr std::uint64_t ClipboardCountdown = 20000;       // ms from a copy to the clearing, by default
 inline constexpr std::uint64_t ClipboardClearedDuration = 2500;  // ms "Clipboard cleared" stays
 
 class TClipboardGuard {
@@ -32,6 +32,10 @@ public:
     // Ends a pending countdown, emptying the clipboard when it still holds the copied text.
     void Clear() noexcept;
 
+    // The time from a copy to the clearing, in ms; the next copy counts it.
+    void SetCountdown(std::uint64_t countdown) { countdown_ = countdown; }
+    std::uint64_t Countdown() const { return countdown_; }
+
     bool Pending() const { return pending_; }
     std::uint64_t Deadline() const { return deadline_; }
     const TSHA256Digest& Digest() const { return digest_; }
@@ -42,5 +46,6 @@ private:
     TStatusLine& status_;
     TSHA256Digest digest_{};
     bool pending_ = false;
+    std::uint64_t countdown_ = ClipboardCountdown;
     std::uint64_t deadline_ = 0;
 };

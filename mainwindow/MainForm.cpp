@@ -7,6 +7,7 @@
 #include "dialogs/ThemedDialogs.h"
 #include "lockscreen/LockScreen.h"
 #include "mainwindow/Browsing.h"
+#include "mainwindow/DesktopIntegration.h"
 #include "mainwindow/DetailsPane.h"
 #include "mainwindow/HealthView.h"
 #include "mainwindow/Shortcuts.h"
@@ -107,6 +108,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
         unsavedChanges_->KeepForRecovery();
         LockNow();
     };
+    desktop_ = new TDesktopIntegration(*this);
 
     ShowLockScreen();
 }
@@ -284,7 +286,7 @@ QString TMainForm::StatusSummary() const
     } else {
         text += QString::fromUtf8("  ·  not backed up yet (Vault settings > Back up vault)");
     }
-    text += QString::fromUtf8("  ·  auto-lock after %1 min").arg(AutoLockInterval / 60000);
+    text += QString::fromUtf8("  ·  auto-lock after %1 min").arg(autoLock_->Timer()->interval() / 60000);
     if (diskSync_ != nullptr && !diskSync_->ConflictCopies().isEmpty()) {
         text += QString::fromUtf8("  ·  conflict copy found (Vault settings > Merge conflict copy)");
     }
@@ -347,6 +349,14 @@ void TMainForm::ShowDetails()
     view_->ShowDetails();
 }
 
+void TMainForm::Quit()
+{
+    quitting_ = true;
+    if (!close()) {
+        quitting_ = false;
+    }
+}
+
 // Window events
 // -------------
 
@@ -373,7 +383,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0 && session_.IsOpen()) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) != 0 && session_.IsOpen() &&
+        Settings().Preferences.LockOnMinimise) {
         autoLock_->Request(TLockTrigger::ltMinimised);
     }
 }
@@ -420,7 +431,7 @@ bool TMainForm::HandleShortcut(const QKeyEvent& key)
         Lock();
         break;
     case TShortcut::scClose:
-        close();
+        Quit();
         break;
     }
     return true;

@@ -21,6 +21,7 @@
 #include <string_view>
 
 class QTimer;
+class TDesktopIntegration;
 class TLockScreen;
 class TVaultEntry;
 class TVaultView;
@@ -54,6 +55,7 @@ public:
     bool RecordBackup(const QString& vaultFile, const QString& backupFile);
     double LastBackupOf(const QString& vaultFile) const { return settings_.LastBackupOf(vaultFile); }
     const TSettings& Settings() const { return settings_.Values(); }
+    TSettings& MutableSettings() { return settings_.Values(); }
     const QString& VaultPath() const { return settings_.Values().VaultPath; }
 
     // The status strip
@@ -83,6 +85,9 @@ public:
     void CopyToClipboard(std::string_view text, const QString& label) { clipboard_->Copy(text, label); }
     void ClearClipboard() { clipboard_->Clear(); }
     const QString& MenuCategory() const { return vaultCommands_->MenuCategory(); }
+    // Closes the window for good (Ctrl+Q, the tray's "Quit"); the close box may only hide it.
+    void Quit();
+    bool Quitting() const { return quitting_; }
 
     // The parts
     // ---------
@@ -96,6 +101,7 @@ public:
     TEntryCommands& EntryCommands() const { return *entryCommands_; }
     TVaultCommands& VaultCommands() const { return *vaultCommands_; }
     TDiskSync& DiskSync() const { return *diskSync_; }
+    TDesktopIntegration& Desktop() const { return *desktop_; }
     QTimer* StatusTimer() const { return statusTimer_; }
 
 protected:
@@ -129,4 +135,6 @@ private:
     std::unique_ptr<TUnsavedChanges> unsavedChanges_;
     std::string mergeKeepId_;  // the selected entry's id before a merge
     QTimer* statusTimer_ = nullptr;
+    TDesktopIntegration* desktop_ = nullptr;
+    bool quitting_ = false;
 };

@@ -14,6 +14,7 @@ const QString UiSection = "UI";
 const QString BackupSection = "Backup";
 const QString LastBackupSection = "LastBackup";
 const QString HealthSection = "Health";
+const QString PreferencesSection = "Preferences";
 
 QString DataRoot()
 {
@@ -49,6 +50,42 @@ bool StartsWithIgnoringAsciiCase(const QString& text, const QString& prefix)
         }
     }
     return true;
+}
+
+int ReadInteger(const TIniFile& ini, const QString& section, const QString& key, int fallback)
+{
+    bool ok = false;
+    const int value = ini.ReadString(section, key, QString()).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+TPreferences ReadPreferences(const TIniFile& ini)
+{
+    const TPreferences defaults;
+    TPreferences preferences;
+    preferences.LockOnScreenLock = ini.ReadBool(PreferencesSection, "LockOnScreenLock", defaults.LockOnScreenLock);
+    preferences.LockOnMinimise = ini.ReadBool(PreferencesSection, "LockOnMinimise", defaults.LockOnMinimise);
+    preferences.IdleMinutes = ReadInteger(ini, PreferencesSection, "IdleMinutes", defaults.IdleMinutes);
+    preferences.ClipboardSeconds = ReadInteger(ini, PreferencesSection, "ClipboardSeconds", defaults.ClipboardSeconds);
+    preferences.TrayIcon = ini.ReadBool(PreferencesSection, "TrayIcon", defaults.TrayIcon);
+    return Clamped(preferences);
+}
+
+// A settings.ini of someone who never changed a preference stays as it was.
+void WritePreferences(TIniFile& ini, const TPreferences& preferences)
+{
+    bool present = false;
+    for (const char* key : {"LockOnScreenLock", "LockOnMinimise", "IdleMinutes", "ClipboardSeconds", "TrayIcon"}) {
+        present = present || !ini.ReadString(PreferencesSection, key, QString()).isNull();
+    }
+    if (!present && preferences == TPreferences()) {
+        return;
+    }
+    ini.WriteBool(PreferencesSection, "LockOnScreenLock", preferences.LockOnScreenLock);
+    ini.WriteBool(PreferencesSection, "LockOnMinimise", preferences.LockOnMinimise);
+    ini.WriteString(PreferencesSection, "IdleMinutes", QString::number(preferences.IdleMinutes));
+    ini.WriteString(PreferencesSection, "ClipboardSeconds", QString::number(preferences.ClipboardSeconds));
+    ini.WriteBool(PreferencesSection, "TrayIcon", preferences.TrayIcon);
 }
 
 QString AbsolutePath(const QString& file)
@@ -94,6 +131,7 @@ TSettings LoadSettings()
     settings.Dark = ini.ReadBool(UiSection, "Dark", true);
     settings.BackupDir = ini.ReadString(BackupSection, "LastDir", QString());
     settings.BreachListPath = ini.ReadString(HealthSection, "BreachList", QString());
+    settings.Preferences = ReadPreferences(ini);
     return settings;
 }
 
@@ -122,6 +160,7 @@ bool SaveSettings(const TSettings& settings, QString& error)
     if (!settings.BreachListPath.isEmpty()) {
         ini.WriteString(HealthSection, "BreachList", settings.BreachListPath);
     }
+    WritePreferences(ini, settings.Preferences);
     return ini.Save(IniPath(settings), error);
 }
 

@@ -2,6 +2,8 @@
 // date of each vault's last backup. Kept in the per-user data folder joined with "Keyhollow".
 #pragma once
 
+#include "dialogs/Preferences.h"
+
 #include <QString>
 
 struct TSettings {
@@ -10,6 +12,7 @@ struct TSettings {
     QString BackupDir;       // folder of the last backup; empty at first
     QString BreachListPath;  // the breached-password list the vault is checked against; empty: none
     bool Dark = true;
+    TPreferences Preferences;  // section Preferences, written once they differ from the defaults
 };
 
 inline constexpr const char* SettingsFileName = "settings.ini";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch folder with cmake --install, as a user or a package would, and
 # checks what was installed: the hardening of the keyhollow binary (readelf), the launcher entry
-# (desktop-file-validate) and the AppStream metainfo (appstreamcli, without the network).
+# (desktop-file-validate), the vault file's MIME type (update-mime-database, then the type as the
+# database knows it) and the AppStream metainfo (appstreamcli, without the network).
 #     bash scripts/check-install.sh [BUILD-FOLDER]        (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,9 +16,10 @@ binary="$stage/usr/bin/keyhollow"
 desktop="$stage/usr/share/applications/keyhollow.desktop"
 metainfo="$stage/usr/share/metainfo/example.tolvenor.Keyhollow.metainfo.xml"
 icon="$stage/usr/share/icons/hicolor/scalable/apps/keyhollow.svg"
+mimetype="$stage/usr/share/mime/packages/keyhollow-vault.xml"
 
 status=0
-for file in "$binary" "$desktop" "$metainfo" "$icon"; do
+for file in "$binary" "$desktop" "$metainfo" "$icon" "$mimetype"; do
     if [ ! -f "$file" ]; then
         echo "check-install: cmake --install did not install ${file#"$stage"}" >&2
         status=1
@@ -32,6 +34,23 @@ echo "== desktop-file-validate ${desktop#"$stage"}"
 if desktop-file-validate "$desktop"; then
     echo "desktop-file-validate: no errors"
 else
+    status=1
+fi
+
+echo "== update-mime-database ${mimetype%/packages/*}"
+# Problems with the package are reported among the progress lines, and the database is written
+# all the same: any such line fails the check, and the type, the glob and the magic must be in it.
+mime_errors=$(update-mime-database -V "$stage/usr/share/mime" 2>&1 | grep -iE 'error|warning|invalid|unknown' || true)
+if [ -z "$mime_errors" ] && grep -q '^application/x-keyhollow-vault$' "$stage/usr/share/mime/types" &&
+    grep -q ':application/x-keyhollow-vault:\*\.khw' "$stage/usr/share/mime/globs2" &&
+    grep -aq 'KHWF' "$stage/usr/share/mime/magic"; then
+    echo "update-mime-database: application/x-keyhollow-vault for *.khw and the magic KHWF"
+else
+    echo "check-install: update-mime-database did not take keyhollow-vault.xml as it should: $mime_errors" >&2
+    status=1
+fi
+if ! grep -q '^MimeType=application/x-keyhollow-vault;$' "$desktop" || ! grep -q '^Exec=keyhollow %f$' "$desktop"; then
+    echo "check-install: the launcher entry does not open application/x-keyhollow-vault files" >&2
     status=1
 fi
 

@@ -13,6 +13,8 @@ packages=(
     clang libclang-rt-dev
     xvfb xdotool imagemagick fonts-dejavu-core
     clang-format desktop-file-utils appstream
+    dbus-daemon      # a private session bus for the tests of the screen-lock and sleep signals
+    shared-mime-info # update-mime-database, to check the vault file's MIME type
 )
 
 missing=()

@@ -1,8 +1,12 @@
 #include "app/StartUp.h"
 
+#include "app/CommandLine.h"
+#include "platform/SingleInstance.h"
+
 #include "mainwindow/MainForm.h"
 
 #include <QApplication>
+#include <QLocalServer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -164,6 +168,26 @@ TEST_F(StartUpTest, PassingSelfTestOpensMainFormAndExitsWithZeroWhenItCloses)
     EXPECT_EQ(caption, "Keyhollow");
     EXPECT_EQ(size, QSize(1120, 700));
     EXPECT_EQ(minimum, QSize(900, 560));
+}
+
+TEST_F(StartUpTest, ARunningInstanceThatDoesNotAnswerIsReportedAndNoWindowOpens)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    // The running instance accepts the connection (the system does, while it is stuck) and never answers.
+    QLocalServer stuck;
+    ASSERT_TRUE(stuck.listen(InstanceSocketName()));
+
+    TBoxAnswer answer;
+    answer.Arm();
+    EXPECT_EQ(RunFirstOrHandOver(*app, ParseCommandLine({"vault.khw"}), TSelfTestPrimitives::Real()), 1);
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    EXPECT_EQ(answer.Text.toStdString(), NoAnswerMessage());
+    EXPECT_EQ(answer.Icon, QMessageBox::Critical);
+    EXPECT_EQ(answer.FormsWhileShown, 0);
+    EXPECT_EQ(FormCount(), 0);
+    EXPECT_TRUE(stuck.isListening());
 }
 
 }  // namespace

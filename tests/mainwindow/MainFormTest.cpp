@@ -419,7 +419,8 @@ TEST_F(MainFormTest, LayoutPlacesThePanes)
         items,
         QStringList({"Back up vault...", "Import from backup...", QString::fromUtf8("Import from another app…"),
                      QString::fromUtf8("Export to CSV…"), QString::fromUtf8("Check against a breached-password list…"),
-                     "-", "Change master password...", "Open or create another vault...", "-", "About Keyhollow"}));
+                     "-", "Change master password...", "Open or create another vault...", "-",
+                     "Lock when the screen locks", QString::fromUtf8("Preferences\u2026"), "-", "About Keyhollow"}));
 }
 
 TEST_F(MainFormTest, AtTheMinimumWidthTheEditButtonGivesItsCaptionToTheTitle)

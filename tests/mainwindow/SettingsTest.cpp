@@ -86,6 +86,47 @@ TEST_F(SettingsTest, UnreadableValuesFallBackToDefaults)
     EXPECT_EQ(LastBackupOf(settings, "/v.khw"), 0);
 }
 
+TEST_F(SettingsTest, HandEditedPreferencesAreBroughtIntoTheirRanges)
+{
+    struct TCase {
+        const char* Lines;
+        int IdleMinutes;
+        int ClipboardSeconds;
+    };
+    const TCase cases[] = {
+        {"IdleMinutes=0\nClipboardSeconds=9\n", 1, 10},
+        {"IdleMinutes=61\nClipboardSeconds=121\n", 60, 120},
+        {"IdleMinutes=-5\nClipboardSeconds=99999999999\n", 1, 20},  // a number too large for an int: the default
+        {"IdleMinutes=ten\nClipboardSeconds=\n", 5, 20},
+        {"IdleMinutes= 12 \nClipboardSeconds=30\n", 12, 30},
+    };
+    for (const TCase& edited : cases) {
+        WriteText(Root() + "/Keyhollow/settings.ini", QString("[Preferences]\n") + edited.Lines);
+        const TPreferences preferences = LoadSettings().Preferences;
+        EXPECT_EQ(preferences.IdleMinutes, edited.IdleMinutes) << edited.Lines;
+        EXPECT_EQ(preferences.ClipboardSeconds, edited.ClipboardSeconds) << edited.Lines;
+    }
+}
+
+TEST_F(SettingsTest, PreferencesAreWrittenOnlyOnceTheyDifferFromTheDefaults)
+{
+    TSettings settings = LoadSettings();
+    QString error;
+    ASSERT_TRUE(SaveSettings(settings, error));
+    EXPECT_FALSE(ReadText(Root() + "/Keyhollow/settings.ini").contains("Preferences"));
+
+    settings.Preferences.TrayIcon = true;
+    settings.Preferences.IdleMinutes = 15;
+    ASSERT_TRUE(SaveSettings(settings, error));
+    EXPECT_TRUE(LoadSettings().Preferences == settings.Preferences);
+
+    // Back to the defaults: written as such, so the file says what was chosen.
+    settings.Preferences = TPreferences();
+    ASSERT_TRUE(SaveSettings(settings, error));
+    EXPECT_TRUE(ReadText(Root() + "/Keyhollow/settings.ini").contains("TrayIcon=0"));
+    EXPECT_TRUE(LoadSettings().Preferences == TPreferences());
+}
+
 TEST_F(SettingsTest, BackupDateReadsWithEitherDecimalSeparator)
 {
     WriteText(Root() + "/Keyhollow/settings.ini", "[LastBackup]\n/a.khw=46000,5\n/b.khw=46001.75\n");
