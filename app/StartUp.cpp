@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "controls/Accessibility.h"
 #include "mainwindow/MainForm.h"
 #include "theme/Theme.h"
 
@@ -67,6 +68,8 @@ int RunEntrySequence(QApplication& app, const TSelfTestPrimitives& primitives)
         return 1;
     }
     QApplication::setWindowIcon(LogoIcon());
+    // After the application object, whose own widgets' interfaces are registered with it.
+    InstallAccessibility();
     TMainForm mainForm;
     mainForm.show();
     app.exec();

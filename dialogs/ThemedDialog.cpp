@@ -89,6 +89,8 @@ void TThemedDialog::AddButtons(const QString& caption, TButtonKind kind, TNotify
         cancelButton_->ModalResult = mrCancel;
         cancelButton_->setGeometry(primaryButton_->x() - Scale(ButtonGap) - Scale(CancelWidth), top, Scale(CancelWidth),
                                    Scale(ButtonHeight));
+        // Tab reaches the buttons in the order they stand: "Cancel", then the primary one.
+        QWidget::setTabOrder(cancelButton_, primaryButton_);
     }
 }
 
