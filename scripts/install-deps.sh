@@ -13,6 +13,8 @@ packages=(
     clang libclang-rt-dev
     xvfb xdotool imagemagick fonts-dejavu-core
     clang-format desktop-file-utils appstream
+    # the screen-reader test: a session bus, the AT-SPI registry and its Python reader
+    dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 missing=()
