@@ -245,7 +245,20 @@ def main():
         reader.wait_for("the announcement of the copy", lambda: any(
             e.type.startswith("object:property-change:accessible-name") and e.source == strip and
             strip.name == copied for e in reader.events))
-        print("atspi_reader: password box, Unlock, %d entries, %d named buttons, copy announced"
+
+        # The reader does hear typing where the text is shown: the search box reports what is typed
+        # (so the silence of the masked box above means something) and the list follows the search.
+        search = reader.find(pyatspi.ROLE_TEXT, "Search vault")
+        if search is None:
+            fail("the search box is not found")
+        search.queryComponent().grabFocus()
+        reader.wait_for("the focus in the search box", lambda: search.getState().contains(pyatspi.STATE_FOCUSED))
+        reader.events.clear()
+        pyatspi.Registry.generateKeyboardEvent(0, "Git", pyatspi.KEY_STRING)
+        reader.wait_for("the typed search", lambda: any(e.type.startswith("object:text-changed:insert")
+                                                        and e.source == search for e in reader.events))
+        reader.wait_for("the searched list", lambda: [item.name for item in entries] == ["GitHub"])
+        print("atspi_reader: password box, Unlock, %d entries, %d named buttons, copy announced, search heard"
               % (len(ENTRY_TITLES), len(DETAIL_BUTTONS)), flush=True)
     finally:
         signal.alarm(0)
