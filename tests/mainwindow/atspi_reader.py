@@ -6,7 +6,8 @@ first argument (kh_atspi_app) and then, through python3-pyatspi only:
   - finds the lock screen's password box and the Unlock button,
   - types the master password and presses Unlock through its action,
   - finds the entries of the open vault and the details pane's named buttons,
-  - activates "Copy password" through its action and hears the status strip announce the copy,
+  - activates "Copy password" through its action and hears the status strip announce the copy once
+    (the countdown's ticks are not announced again),
   - checks that the masked password was never exposed: not as a name, a description or a text,
     not as the length of a text, and not in a text-change event.
 Everything it started is stopped again, also when a check fails or time runs out. It never prints
@@ -245,6 +246,14 @@ def main():
         reader.wait_for("the announcement of the copy", lambda: any(
             e.type.startswith("object:property-change:accessible-name") and e.source == strip and
             strip.name == copied for e in reader.events))
+        # The countdown goes on on the strip without being announced again every second.
+        reader.pump(2.5)
+        if strip.name == copied:
+            fail("the countdown did not go on")
+        heard = [e for e in reader.events
+                 if e.type.startswith("object:property-change:accessible-name") and e.source == strip]
+        if len(heard) != 1:
+            fail("the copy was announced %d times, not once" % len(heard))
 
         # The reader does hear typing where the text is shown: the search box reports what is typed
         # (so the silence of the masked box above means something) and the list follows the search.
