@@ -125,6 +125,7 @@ void TMainForm::ShowVault()
 {
     lockScreen_->hide();
     lockScreen_->Reset();
+    lockScreen_->setAccessibleName(QString());
     view_->show();
     const QString fileName = QFileInfo(session_.FileName()).fileName();
     setWindowTitle(AppTitle + CaptionSeparator + fileName);
@@ -181,6 +182,8 @@ void TMainForm::Lock()
     view_->Release();
     session_.Close();
     ShowLockScreen();
+    // Heard by a screen reader as the lock screen takes over (the status strip went with the view).
+    lockScreen_->setAccessibleName("Vault locked");
 }
 
 bool TMainForm::IsActiveForLocking() const

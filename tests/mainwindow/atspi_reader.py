@@ -8,6 +8,7 @@ first argument (kh_atspi_app) and then, through python3-pyatspi only:
   - finds the entries of the open vault and the details pane's named buttons,
   - activates "Copy password" through its action and hears the status strip announce the copy once
     (the countdown's ticks are not announced again),
+  - locks with the "Lock vault" button and hears the lock screen say so,
   - checks that the masked password was never exposed: not as a name, a description or a text,
     not as the length of a text, and not in a text-change event.
 Everything it started is stopped again, also when a check fails or time runs out. It never prints
@@ -267,8 +268,16 @@ def main():
         reader.wait_for("the typed search", lambda: any(e.type.startswith("object:text-changed:insert")
                                                         and e.source == search for e in reader.events))
         reader.wait_for("the searched list", lambda: [item.name for item in entries] == ["GitHub"])
-        print("atspi_reader: password box, Unlock, %d entries, %d named buttons, copy announced, search heard"
-              % (len(ENTRY_TITLES), len(DETAIL_BUTTONS)), flush=True)
+
+        # Lock with the sidebar's button: the lock screen says so and offers the password box again.
+        reader.events.clear()
+        reader.press(reader.find(pyatspi.ROLE_PUSH_BUTTON, "Lock vault"))
+        reader.wait_for("the announcement of the lock", lambda: any(
+            e.type.startswith("object:property-change:accessible-name") and e.source.name == "Vault locked"
+            for e in reader.events))
+        reader.wait_for("the password box again", lambda: reader.find(pyatspi.ROLE_PASSWORD_TEXT, "Master password"))
+        print("atspi_reader: password box, Unlock, %d entries, %d named buttons, copy announced, search heard, "
+              "lock announced" % (len(ENTRY_TITLES), len(DETAIL_BUTTONS)), flush=True)
     finally:
         signal.alarm(0)
         stop_all()
