@@ -102,6 +102,12 @@ TEST_F(AccessibilityTest, AMaskedPasswordGivesAwayNeitherItsTextNorItsLength)
         EXPECT_EQ(box->editableTextInterface(), nullptr);
     }
 
+    // Alt+F8 shows and hides it from the keyboard, as the eye button does with the mouse.
+    QTest::keyClick(frame->Edit(), Qt::Key_F8, Qt::AltModifier);
+    EXPECT_TRUE(frame->Revealed());
+    QTest::keyClick(frame->Edit(), Qt::Key_F8, Qt::AltModifier);
+    EXPECT_FALSE(frame->Revealed());
+
     // Shown in clear (the eye button, or the box's own toggle action), it is an ordinary text.
     ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
     EXPECT_EQ(box->actionInterface()->localizedActionDescription(QAccessibleActionInterface::toggleAction()),

@@ -160,6 +160,45 @@ QStringList TabRound()
     return names;
 }
 
+// The controls of a window that Tab reaches now.
+std::vector<QWidget*> TabStops(QWidget& window)
+{
+    std::vector<QWidget*> stops;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) != 0) {
+            stops.push_back(widget);
+        }
+    }
+    return stops;
+}
+
+// Whether a control shows that it has the keyboard focus: the window's picture around it (a few
+// pixels wider, where rings are drawn; around the whole frame for an edit box in an input frame)
+// differs with and without the focus.
+bool ShowsFocus(QWidget& control)
+{
+    QWidget* shown = qobject_cast<TInputFrame*>(control.parentWidget()) != nullptr ? control.parentWidget() : &control;
+    QWidget* window = control.window();
+    const QRect area =
+        QRect(shown->mapTo(window, QPoint(0, 0)), shown->size()).adjusted(-4, -4, 4, 4).intersected(window->rect());
+    control.setFocus(Qt::TabFocusReason);
+    const QImage focused = window->grab(area).toImage();
+    control.clearFocus();
+    const QImage plain = window->grab(area).toImage();
+    return focused != plain;
+}
+
+QStringList WithoutFocusIndicator(QWidget& window)
+{
+    QStringList missing;
+    for (QWidget* control : TabStops(window)) {
+        if (!ShowsFocus(*control)) {
+            missing << NameOf(control);
+        }
+    }
+    return missing;
+}
+
 // Counts the mouse events the application sees.
 class TMouseCounter : public QObject {
 public:
@@ -391,6 +430,47 @@ TEST_F(AccessibilityTest, TabGoesRoundEachWindowInReadingOrder)
     EXPECT_LT(dialogRound.indexOf("Password"), dialogRound.indexOf("Category"));
     EXPECT_LT(dialogRound.indexOf("Category"), dialogRound.indexOf("Icon"));
     EXPECT_LT(dialogRound.indexOf("Colour"), dialogRound.indexOf("Notes"));
+}
+
+TEST_F(AccessibilityTest, EveryTabStopShowsTheFocusInBothThemes)
+{
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        MakeForm();
+        if (!dark) {
+            form->SwitchTheme();
+        }
+        ShowForm();
+        EXPECT_EQ(WithoutFocusIndicator(*form), QStringList()) << "lock screen";
+        form.reset();
+
+        WriteVault(VaultFile(), Entries);
+        MakeForm();
+        ShowForm();
+        Submit(TestPassword);
+        ASSERT_TRUE(form->Vault().IsOpen());
+        SelectTitle("GitHub");
+        EXPECT_EQ(WithoutFocusIndicator(*form), QStringList()) << "vault view";
+
+        for (const char* caption : {"Edit entry", "Change master password"}) {
+            QStringList missing;
+            Expect(caption, [&](TThemedDialog& shown) {
+                WaitActive(shown);
+                missing = WithoutFocusIndicator(shown);
+                Cancel(shown);
+            });
+            if (QString(caption) == "Edit entry") {
+                form->EditEntry();
+            } else {
+                form->VaultCommands().ChangeMasterPassword();
+            }
+            EXPECT_TRUE(AllDialogsCame());
+            EXPECT_EQ(missing, QStringList()) << caption;
+        }
+        form.reset();
+        QFile::remove(VaultFile());
+        QFile::remove(SettingsDir() + "settings.ini");
+    }
 }
 
 TEST_F(AccessibilityTest, CreateAddCopyRenameAndLockWithTheKeyboardAlone)
