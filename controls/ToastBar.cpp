@@ -31,7 +31,9 @@ TToastBar::TToastBar(QWidget* parent) : TThemedControl(parent)
 
 void TToastBar::SetStatus(const QString& message, int kind, float progress, bool announce)
 {
-    const bool ticking = progress >= 0 && progress_ >= 0;
+    // A running progress bar going down is one message ticking; one that starts again (a second
+    // copy during a countdown) is news.
+    const bool ticking = progress >= 0 && progress_ >= 0 && progress <= progress_;
     const bool changed = message != message_;
     message_ = message;
     kind_ = kind;

@@ -7,7 +7,7 @@ first argument (kh_atspi_app) and then, through python3-pyatspi only:
   - types the master password and presses Unlock through its action,
   - finds the entries of the open vault and the details pane's named buttons,
   - activates "Copy password" through its action and hears the status strip announce the copy once
-    (the countdown's ticks are not announced again),
+    (the countdown's ticks are not announced again, a second copy is),
   - locks with the "Lock vault" button and hears the lock screen say so,
   - checks that the masked password was never exposed: not as a name, a description or a text,
     not as the length of a text, and not in a text-change event.
@@ -255,6 +255,11 @@ def main():
                  if e.type.startswith("object:property-change:accessible-name") and e.source == strip]
         if len(heard) != 1:
             fail("the copy was announced %d times, not once" % len(heard))
+        # A second copy during the countdown starts it again, and that is news.
+        reader.press(reader.find(pyatspi.ROLE_PUSH_BUTTON, "Copy username"))
+        reader.wait_for("the announcement of the second copy", lambda: len(
+            [e for e in reader.events
+             if e.type.startswith("object:property-change:accessible-name") and e.source == strip]) == 2)
 
         # The reader does hear typing where the text is shown: the search box reports what is typed
         # (so the silence of the masked box above means something) and the list follows the search.
