@@ -432,6 +432,53 @@ TEST_F(AccessibilityTest, TabGoesRoundEachWindowInReadingOrder)
     EXPECT_LT(dialogRound.indexOf("Colour"), dialogRound.indexOf("Notes"));
 }
 
+TEST_F(AccessibilityTest, TabGoesRoundEachSmallDialogInTheOrderItsControlsStand)
+{
+    OpenVaultWith(Entries);
+    SelectTitle("GitHub");
+    struct TCase {
+        const char* Caption;
+        std::function<void()> Open;
+        QStringList Round;  // from the first control
+    };
+    const std::vector<TCase> cases = {
+        {"Change master password",
+         [this] { form->VaultCommands().ChangeMasterPassword(); },
+         {"Current password", "New password", "Confirm new password", "Cancel", "Change password"}},
+        {"Rename category",
+         [this] {
+             form->VaultCommands().ShowCategoryMenu("Work", QPoint(0, 0));
+             form->VaultCommands().HideMenus();
+             form->VaultCommands().RenameCategory();
+         },
+         {"Category name", "Cancel", "Save"}},
+        {"Delete entry?", [this] { form->DeleteEntry(); }, {"Cancel", "Delete"}},
+        {"Import from backup",
+         [this] {
+             WriteVault(Home() + "/backup.khw", Entries);
+             SetNextFileChoiceForTesting(Home() + "/backup.khw");
+             form->VaultCommands().ImportBackup();
+         },
+         {"Password used when the backup was made", "Merge", "Replace all", "Cancel", "Import"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        QStringList round;
+        Expect(c.Caption, [&](TThemedDialog& shown) {
+            WaitActive(shown);
+            round = TabRound();
+            Cancel(shown);
+        });
+        c.Open();
+        ASSERT_TRUE(AllDialogsCame());
+        WaitActive(*form);
+        // The round as it starts from the first control, wherever the focus began.
+        const qsizetype first = round.indexOf(c.Round.first());
+        ASSERT_GE(first, 0) << round.join(", ").toStdString();
+        EXPECT_EQ(round.mid(first) + round.mid(0, first), c.Round);
+    }
+}
+
 TEST_F(AccessibilityTest, EveryTabStopShowsTheFocusInBothThemes)
 {
     for (const bool dark : {true, false}) {
