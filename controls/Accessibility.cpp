@@ -57,8 +57,8 @@ const QString HiddenText = QStringLiteral("hidden");
 const QString EmptyText = QStringLiteral("empty");
 
 // Names of the swatches, in cell order (cell 0 is the automatic colour).
-const std::array<const char*, 12> SwatchNames{
-    "Automatic colour", "Indigo", "Violet", "Pink", "Red", "Orange", "Amber", "Green", "Teal", "Sky", "Blue", "Slate"};
+const std::array<const char*, 12> SwatchNames{"Automatic color", "Indigo", "Violet", "Pink", "Red",  "Orange",
+                                              "Amber",           "Green",  "Teal",   "Sky",  "Blue", "Slate"};
 
 QString IconCellName(int cell)
 {
@@ -933,7 +933,7 @@ QAccessibleInterface* ControlFactory(const QString& className, QObject* object)
         return new TPickerAccessible(static_cast<TGridPicker*>(widget), QStringLiteral("Icon"));
     }
     if (className == QLatin1String("TSwatchPicker")) {
-        return new TPickerAccessible(static_cast<TGridPicker*>(widget), QStringLiteral("Colour"));
+        return new TPickerAccessible(static_cast<TGridPicker*>(widget), QStringLiteral("Color"));
     }
     if (className == QLatin1String("TFieldCard")) {
         return new TFieldCardAccessible(static_cast<TFieldCard*>(widget));

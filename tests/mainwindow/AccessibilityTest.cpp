@@ -429,7 +429,7 @@ TEST_F(AccessibilityTest, TabGoesRoundEachWindowInReadingOrder)
     EXPECT_EQ(dialogRound.mid(dialogRound.size() - 2), QStringList({"Cancel", "Save"}));
     EXPECT_LT(dialogRound.indexOf("Password"), dialogRound.indexOf("Category"));
     EXPECT_LT(dialogRound.indexOf("Category"), dialogRound.indexOf("Icon"));
-    EXPECT_LT(dialogRound.indexOf("Colour"), dialogRound.indexOf("Notes"));
+    EXPECT_LT(dialogRound.indexOf("Color"), dialogRound.indexOf("Notes"));
 }
 
 TEST_F(AccessibilityTest, TabGoesRoundEachSmallDialogInTheOrderItsControlsStand)
