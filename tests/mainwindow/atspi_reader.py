@@ -5,7 +5,8 @@ Starts its own X server (Xvfb), session bus and AT-SPI registry, runs the progra
 first argument (kh_atspi_app) and then, through python3-pyatspi only:
   - finds the lock screen's password box and the Unlock button,
   - types the master password and presses Unlock through its action,
-  - finds the entries of the open vault and the details pane's named buttons,
+  - finds the entries of the open vault and the details pane's named buttons, and follows the
+    focus from row to row in the entry list,
   - activates "Copy password" through its action and hears the status strip announce the copy once
     (the countdown's ticks are not announced again, a second copy is),
   - locks with the "Lock vault" button and hears the lock screen say so,
@@ -237,6 +238,18 @@ def main():
         for name in DETAIL_BUTTONS:
             reader.wait_for("the details button " + name, lambda: reader.find(pyatspi.ROLE_PUSH_BUTTON, name))
         reader.check_nothing_exposed([MASTER_PASSWORD] + ENTRY_PASSWORDS, "the open vault")
+
+        # In the entry list the screen reader follows the selected row: the focus goes to the row,
+        # and the arrow keys move it there.
+        reader.events.clear()
+        entries.queryComponent().grabFocus()
+        reader.wait_for("the focus on the first entry", lambda: any(
+            e.type.startswith("object:state-changed:focused") and e.detail1 == 1 and e.source.name == "Bank"
+            and e.source.getRole() == pyatspi.ROLE_LIST_ITEM for e in reader.events))
+        pyatspi.Registry.generateKeyboardEvent(0xff54, None, pyatspi.KEY_SYM)  # Down
+        reader.wait_for("the focus moving to the next entry", lambda: any(
+            e.type.startswith("object:state-changed:focused") and e.detail1 == 1 and e.source.name == "GitHub"
+            for e in reader.events))
 
         # Copy the password through the button's action; the status strip announces it.
         strip = reader.wait_for("the status strip", lambda: next(
