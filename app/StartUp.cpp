@@ -1,6 +1,7 @@
 #include "app/StartUp.h"
 
 #include "app/CommandLine.h"
+#include "controls/Accessibility.h"
 #include "mainwindow/DesktopIntegration.h"
 #include "mainwindow/MainForm.h"
 #include "platform/SingleInstance.h"
@@ -75,6 +76,8 @@ int RunEntrySequence(QApplication& app, const TSelfTestPrimitives& primitives, c
         return 1;
     }
     QApplication::setWindowIcon(LogoIcon());
+    // After the application object, whose own widgets' interfaces are registered with it.
+    InstallAccessibility();
     TMainForm mainForm;
     mainForm.show();
     if (!vaultFile.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "controls/EntryHeader.h"
 
+#include "controls/Accessibility.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -45,6 +47,7 @@ void TEntryHeader::SetEntry(const QString& title, const QString& category, const
     glyph_ = glyph;
     colour_ = colour;
     update();
+    NotifyNameChanged(*this);
 }
 
 TColor TEntryHeader::AvatarColor() const

@@ -1,5 +1,7 @@
 #include "controls/EntryList.h"
 
+#include "controls/Accessibility.h"
+
 #include "theme/SecretText.h"
 
 #include <QFocusEvent>
@@ -236,6 +238,7 @@ void TEntryList::SetItemIndex(int index)
     itemIndex_ = index;
     EnsureVisible(index);
     update();
+    NotifyCurrentItem(*this, index);
     Raise(OnChange);
 }
 
@@ -270,6 +273,8 @@ void TEntryList::SetEntries(std::span<TVaultEntry* const> source, const TVaultEn
         EnsureVisible(itemIndex_);
     }
     update();
+    NotifyRowsChanged(*this);
+    NotifyCurrentItem(*this, itemIndex_);
 
     // A different entry at the same position is a change of selection too.
     if (itemIndex_ != oldIndex || Selected() != oldSelected || keep == nullptr) {
@@ -472,6 +477,7 @@ void TEntryList::focusInEvent(QFocusEvent* event)
 {
     TThemedControl::focusInEvent(event);
     update();
+    NotifyCurrentItem(*this, itemIndex_);
 }
 
 void TEntryList::focusOutEvent(QFocusEvent* event)

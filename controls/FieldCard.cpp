@@ -1,5 +1,7 @@
 #include "controls/FieldCard.h"
 
+#include "controls/Accessibility.h"
+
 #include "theme/SecretText.h"
 
 #include "controls/ModernButton.h"
@@ -109,6 +111,7 @@ void TFieldCard::EnableNotes()
     notes_->setTabChangesFocus(true);
     // The text starts at the box's edge, in line with the caption above it.
     notes_->document()->setDocumentMargin(0);
+    notes_->setAccessibleName(QStringLiteral("Notes"));
     SyncNotesColours();
     CopyValueToNotes();
     LayoutChildren();
@@ -121,6 +124,7 @@ void TFieldCard::SetValue(std::string_view utf8)
     value_.assign(utf8.data(), utf8.size());
     CopyValueToNotes();
     update();
+    NotifyNameChanged(*this);
 }
 
 void TFieldCard::CopyValueToNotes()

@@ -1,5 +1,7 @@
 #include "controls/GridPicker.h"
 
+#include "controls/Accessibility.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -31,6 +33,7 @@ void TGridPicker::SetSelected(int index)
     }
     selected_ = clamped;
     update();
+    NotifyCurrentItem(*this, selected_);
     if (OnChange) {
         // A copy, so that a handler may replace OnChange while it runs.
         const TNotifyEvent handler = OnChange;
@@ -42,6 +45,7 @@ void TGridPicker::SelectSilently(int index)
 {
     selected_ = ClampIndex(index);
     update();
+    NotifyCurrentItem(*this, selected_);
 }
 
 int TGridPicker::Columns() const
@@ -138,6 +142,7 @@ void TGridPicker::focusInEvent(QFocusEvent* event)
 {
     TThemedControl::focusInEvent(event);
     update();
+    NotifyCurrentItem(*this, selected_);
 }
 
 void TGridPicker::focusOutEvent(QFocusEvent* event)

@@ -3,6 +3,7 @@
 #include "theme/SecretText.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -235,6 +236,15 @@ bool TInputFrame::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusOut:
             focused_ = false;
             update();
+            break;
+        case QEvent::KeyPress:
+            // Alt+F8 shows or hides the password, as the eye button does (the key Windows gives
+            // its own password boxes), so that revealing needs no mouse.
+            if (canReveal_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F8 &&
+                static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier) {
+                SetRevealed(!revealed_);
+                return true;
+            }
             break;
         case QEvent::Resize:
             // The edit box's own height may change (a new font); keep it centred.

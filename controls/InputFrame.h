@@ -43,7 +43,8 @@ public:
     // Gives the keyboard focus to the editor when it can take it.
     void FocusEditor();
 
-    // Shows the password in clear (true) or masks it (false) and switches the eye glyph.
+    // Shows the password in clear (true) or masks it (false) and switches the eye glyph. The eye
+    // button and Alt+F8 in the edit box toggle it.
     void SetRevealed(bool revealed);
 
 protected:

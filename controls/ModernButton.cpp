@@ -1,5 +1,7 @@
 #include "controls/ModernButton.h"
 
+#include "controls/Accessibility.h"
+
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -125,6 +127,7 @@ void TModernButton::SetChecked(bool checked)
     }
     checked_ = checked;
     update();
+    NotifyChecked(*this);
 }
 
 void TModernButton::FitWidth()

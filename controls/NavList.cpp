@@ -1,5 +1,8 @@
 #include "controls/NavList.h"
 
+#include "controls/Accessibility.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -14,6 +17,7 @@ constexpr int ItemHeight = 36;
 constexpr int FillInsetX = 10;  // selection and hover fill, from each side
 constexpr int FillInsetY = 2;
 constexpr int FillRadius = 8;
+constexpr float FocusPen = 2.0f;  // the ring around the selected row while the list has the focus
 
 constexpr int IconLeft = 22;
 constexpr int IconSize = 17;
@@ -63,6 +67,8 @@ TNavList::TNavList(QWidget* parent) : TThemedControl(parent)
 {
     // Hover and the "more" button follow the mouse without a button held.
     setMouseTracking(true);
+    // Reached with Tab; a click selects a row without moving the keyboard focus, as before.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TNavList::Clear()
@@ -72,6 +78,7 @@ void TNavList::Clear()
     hoverIndex_ = -1;
     hoverMore_ = false;
     update();
+    NotifyRowsChanged(*this);
 }
 
 void TNavList::AddItem(const QString& caption, const QString& key, int glyph, int count, bool hasMenu)
@@ -98,6 +105,7 @@ void TNavList::SetItemIndex(int index)
     }
     itemIndex_ = index;
     update();
+    NotifyCurrentItem(*this, index);
     if (OnChange) {
         const TNotifyEvent handler = OnChange;
         handler();
@@ -130,6 +138,7 @@ void TNavList::SelectKey(const QString& key)
     }
     itemIndex_ = found;
     update();
+    NotifyCurrentItem(*this, itemIndex_);
 }
 
 int TNavList::RowHeight(int index) const
@@ -231,6 +240,81 @@ void TNavList::mousePressEvent(QMouseEvent* event)
     }
 }
 
+int TNavList::SelectableFrom(int from, int step) const
+{
+    for (int i = from; i >= 0 && i < int(items_.size()); i += step) {
+        if (!items_[std::size_t(i)].IsHeader) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TNavList::OpenSelectedMenu()
+{
+    if (itemIndex_ < 0 || !items_[std::size_t(itemIndex_)].HasMenu || !OnItemMenu) {
+        return;
+    }
+    const TItemMenuEvent handler = OnItemMenu;
+    handler(items_[std::size_t(itemIndex_)].Key,
+            mapToGlobal(QPoint(MoreX(), RowTop(itemIndex_) + RowHeight(itemIndex_))));
+}
+
+void TNavList::keyPressEvent(QKeyEvent* event)
+{
+    const int last = int(items_.size()) - 1;
+    int target = -2;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target = itemIndex_ < 0 ? SelectableFrom(0, 1) : SelectableFrom(itemIndex_ - 1, -1);
+        break;
+    case Qt::Key_Down:
+        target = itemIndex_ < 0 ? SelectableFrom(0, 1) : SelectableFrom(itemIndex_ + 1, 1);
+        break;
+    case Qt::Key_Home:
+        target = SelectableFrom(0, 1);
+        break;
+    case Qt::Key_End:
+        target = SelectableFrom(last, -1);
+        break;
+    case Qt::Key_Menu:
+        event->accept();
+        OpenSelectedMenu();
+        return;
+    case Qt::Key_F10:
+        if (event->modifiers() == Qt::ShiftModifier) {
+            event->accept();
+            OpenSelectedMenu();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (target == -2) {
+        TThemedControl::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // At either end the selection stays where it is.
+    if (target >= 0) {
+        SetItemIndex(target);
+    }
+}
+
+void TNavList::focusInEvent(QFocusEvent* event)
+{
+    TThemedControl::focusInEvent(event);
+    update();
+    NotifyCurrentItem(*this, itemIndex_);
+}
+
+void TNavList::focusOutEvent(QFocusEvent* event)
+{
+    TThemedControl::focusOutEvent(event);
+    update();
+}
+
 void TNavList::PaintShapes(TLayer& layer)
 {
     const int w = width();
@@ -252,6 +336,10 @@ void TNavList::PaintShapes(TLayer& layer)
             FillRoundRect(layer, float(Scale(FillInsetX)), y + float(Scale(FillInsetY)), float(w - Scale(FillInsetX)),
                           y + fh - float(Scale(FillInsetY)), float(Scale(FillRadius)),
                           selected ? Palette.AccentSoft : HoverFill());
+        }
+        if (selected && hasFocus()) {
+            StrokeRoundRect(layer, float(Scale(FillInsetX)), y + float(Scale(FillInsetY)), float(w - Scale(FillInsetX)),
+                            y + fh - float(Scale(FillInsetY)), float(Scale(FillRadius)), Palette.Accent, FocusPen);
         }
         DrawIcon(layer, item.Glyph, float(Scale(IconLeft)), y + (fh - float(Scale(IconSize))) * 0.5f,
                  float(Scale(IconSize)), selected ? Palette.Accent : Palette.TextMuted);

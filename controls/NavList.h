@@ -24,8 +24,10 @@ using TItemMenuEvent = std::function<void(const QString& key, QPoint screenPoint
 
 // Rows with an icon, a caption and a count, and section headers between them. The user selects a
 // row with the mouse and opens a row's menu with the right button or the row's "more" button,
-// which is drawn while the row is hovered. No scrolling (rows that do not fit are cut off) and no
-// keyboard handling.
+// which is drawn while the row is hovered. No scrolling (rows that do not fit are cut off).
+// From the keyboard (the list is a tab stop) the arrow keys, Home and End move the selection over
+// the selectable rows, and the menu key or Shift+F10 opens the selected row's menu under its
+// "more" button.
 class TNavList : public TThemedControl {
     Q_OBJECT
 
@@ -66,7 +68,7 @@ public:
     // Raised when the selection changes through the mouse or SetItemIndex.
     TNotifyEvent OnChange;
     // Raised to open a row's menu: at the click point for a right click, under the "more" button
-    // (its left edge, at the row's bottom) for a left click in the "more" zone.
+    // (its left edge, at the row's bottom) for a left click in the "more" zone or the menu key.
     TItemMenuEvent OnItemMenu;
 
 protected:
@@ -76,9 +78,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool InMoreZone(int x) const;
+    // The selectable row nearest to from in the direction step (+1 or -1), from included; -1
+    // when there is none.
+    int SelectableFrom(int from, int step) const;
+    void OpenSelectedMenu();
     void SetHover(int index, bool more);
 
     std::vector<TNavItem> items_;

@@ -1,5 +1,7 @@
 #include "controls/Slider.h"
 
+#include "controls/Accessibility.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +41,7 @@ void TSlider::SetPosition(int position)
     }
     position_ = position;
     update();
+    NotifyValue(*this, position_);
     if (OnChange) {
         const TNotifyEvent handler = OnChange;
         handler();

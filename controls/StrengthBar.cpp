@@ -1,5 +1,7 @@
 #include "controls/StrengthBar.h"
 
+#include "controls/Accessibility.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -29,6 +31,7 @@ void TStrengthBar::SetScore(int score)
     }
     score_ = score;
     update();
+    NotifyValue(*this, score_);
 }
 
 QString TStrengthBar::LevelLabel(int score)

@@ -1,5 +1,7 @@
 #include "controls/ToastBar.h"
 
+#include "controls/Accessibility.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -27,12 +29,19 @@ TToastBar::TToastBar(QWidget* parent) : TThemedControl(parent)
     resize(width(), Scale(DefaultHeight));
 }
 
-void TToastBar::SetStatus(const QString& message, int kind, float progress)
+void TToastBar::SetStatus(const QString& message, int kind, float progress, bool announce)
 {
+    // A running progress bar going down is one message ticking; one that starts again (a second
+    // copy during a countdown) is news.
+    const bool ticking = progress >= 0 && progress_ >= 0 && progress <= progress_;
+    const bool changed = message != message_;
     message_ = message;
     kind_ = kind;
     progress_ = progress;
     update();
+    if (changed && announce && !ticking) {
+        NotifyAnnouncement(*this);
+    }
 }
 
 TColor TToastBar::DotColor(int kind)

@@ -20,8 +20,10 @@ public:
     explicit TToastBar(QWidget* parent = nullptr);
 
     // Stores all three and repaints. progress: below zero (or not a number) for no progress bar,
-    // else the filled fraction, clamped to 0...1 when drawn.
-    void SetStatus(const QString& message, int kind, float progress);
+    // else the filled fraction, clamped to 0...1 when drawn. A new message is announced to
+    // assistive technology as it appears, unless announce is false (a lasting summary); the
+    // ticks of a running progress bar (the same bar going down) are not announced again.
+    void SetStatus(const QString& message, int kind, float progress, bool announce = true);
 
     const QString& Message() const { return message_; }
     int Kind() const { return kind_; }

@@ -1,5 +1,7 @@
 #include "controls/ToggleSwitch.h"
 
+#include "controls/Accessibility.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +34,7 @@ void TToggleSwitch::SetChecked(bool checked)
     }
     checked_ = checked;
     update();
+    NotifyChecked(*this);
     if (OnChange) {
         const TNotifyEvent handler = OnChange;
         handler();

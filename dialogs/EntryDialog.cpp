@@ -216,6 +216,7 @@ private:
     {
         AddSection(QStringLiteral("TITLE"), LeftX, 70, LeftWidth);
         title_ = AddInput("title", LeftX, 92, LeftWidth, glTag, QStringLiteral("e.g. Bank, GitHub, Server SSH key"));
+        title_->setAccessibleName(QStringLiteral("Title"));
         QObject::connect(title_->Edit(), &QLineEdit::textChanged, this, [this] {
             UpdatePreview();
             errorLine_->SetCaption(QString());
@@ -225,9 +226,12 @@ private:
         AddSection(QStringLiteral("WEBSITE"), WebsiteX, 144, HalfWidth);
         username_ = AddInput("username", LeftX, 166, HalfWidth, glUser, QStringLiteral("name@example.com"));
         website_ = AddInput("website", WebsiteX, 166, HalfWidth, glGlobe, QStringLiteral("https://"));
+        username_->setAccessibleName(QStringLiteral("Username or email"));
+        website_->setAccessibleName(QStringLiteral("Website"));
 
         AddSection(QStringLiteral("PASSWORD / KEY"), LeftX, 218, LeftWidth);
         password_ = AddInput("password", LeftX, 240, 328, glKey, QStringLiteral("Password, PIN or API key"), true);
+        password_->setAccessibleName(QStringLiteral("Password"));
         QObject::connect(password_->Edit(), &QLineEdit::textChanged, this, [this] {
             const TSecretString password = password_->SecretText();
             strength_->SetScore(PasswordScore(password));
@@ -250,6 +254,7 @@ private:
         slider_ = new TSlider(this);
         slider_->setObjectName(QStringLiteral("length"));
         slider_->setGeometry(ScaleRect(120, 312, 223, 26));
+        slider_->setAccessibleName(QStringLiteral("Password length"));
         slider_->Min = MinLength;
         slider_->Max = MaxLength;
         slider_->SetPosition(DefaultLength);
@@ -262,6 +267,7 @@ private:
 
         AddSection(QStringLiteral("CATEGORY"), LeftX, 352, LeftWidth);
         category_ = AddInput("category", LeftX, 374, LeftWidth, glFolder, QStringLiteral("e.g. Email, Banking, Work"));
+        category_->setAccessibleName(QStringLiteral("Category"));
         QObject::connect(category_->Edit(), &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
 
         int end = LeftEndWithoutChips;
@@ -377,6 +383,8 @@ private:
         notes_ = new TInputFrame(this, glNote, false, true);
         notes_->setObjectName(QStringLiteral("notes"));
         notes_->setGeometry(ScaleRect(LeftX, y + 22, 784, 76));
+        notes_->setAccessibleName(QStringLiteral("Notes"));
+        notes_->Memo()->setAccessibleName(QStringLiteral("Notes"));
 
         errorLine_ = AddText(QString(), LeftX, y + 104, 524, 30, 9, false, prDanger, false);
         // A message about the one-time code can take two lines; one line stays centred.

@@ -81,7 +81,7 @@ void TThemedDialog::AddButtons(const QString& caption, TButtonKind kind, TNotify
     } else {
         primaryButton_->ModalResult = mrOk;
     }
-    leftmostButton_ = primaryButton_;
+    buttonRow_ = {primaryButton_};
 
     if (withCancel) {
         cancelButton_ = new TModernButton(this);
@@ -90,7 +90,9 @@ void TThemedDialog::AddButtons(const QString& caption, TButtonKind kind, TNotify
         cancelButton_->ModalResult = mrCancel;
         cancelButton_->setGeometry(primaryButton_->x() - Scale(ButtonGap) - Scale(CancelWidth), top, Scale(CancelWidth),
                                    Scale(ButtonHeight));
-        leftmostButton_ = cancelButton_;
+        // Tab reaches the buttons in the order they stand: "Cancel", then the primary one.
+        QWidget::setTabOrder(cancelButton_, primaryButton_);
+        buttonRow_.insert(buttonRow_.begin(), cancelButton_);
     }
 }
 
@@ -102,11 +104,14 @@ TModernButton* TThemedDialog::AddButtonLeft(const QString& caption, TButtonKind 
     button->resize(button->width(), Scale(ButtonHeight));
     button->FitWidth();
     button->resize(std::max(button->width(), Scale(CancelWidth)), Scale(ButtonHeight));
-    const int right =
-        leftmostButton_ != nullptr ? leftmostButton_->x() - Scale(ButtonGap) : width() - Scale(ButtonMargin);
+    const int right = buttonRow_.empty() ? width() - Scale(ButtonMargin) : buttonRow_.front()->x() - Scale(ButtonGap);
     button->move(right - button->width(), height() - Scale(ButtonMargin) - Scale(ButtonHeight));
     button->ModalResult = modalResult;
-    leftmostButton_ = button;
+    // Tab reaches the row's buttons in the order they stand, left to right.
+    buttonRow_.insert(buttonRow_.begin(), button);
+    for (std::size_t i = 1; i < buttonRow_.size(); ++i) {
+        QWidget::setTabOrder(buttonRow_[i - 1], buttonRow_[i]);
+    }
     return button;
 }
 

@@ -73,7 +73,7 @@ private:
 
     TModernButton* primaryButton_ = nullptr;
     TModernButton* cancelButton_ = nullptr;
-    TModernButton* leftmostButton_ = nullptr;  // of the bottom row
+    std::vector<TModernButton*> buttonRow_;  // the bottom row, left to right
 };
 
 // The dialogs

@@ -74,6 +74,7 @@ TDetailsPane::TDetailsPane(QWidget* parent) : TSurface(parent)
     passwordCard_->Mono = true;
     passwordCard_->AddAction(glCopy, "Copy password", {});
     showHideButton_ = passwordCard_->AddAction(glEye, "Show / hide", [this] { ToggleReveal(); });
+    showHideButton_->setAccessibleName("Show password");
 
     // Shown only for an entry with a one-time code, right below the password it goes with.
     otpCard_ = new TOtpCard(content_);
@@ -202,6 +203,7 @@ void TDetailsPane::ToggleReveal()
 {
     passwordCard_->Revealed = !passwordCard_->Revealed;
     showHideButton_->SetGlyph(passwordCard_->Revealed ? glEyeOff : glEye);
+    showHideButton_->setAccessibleName(passwordCard_->Revealed ? "Hide password" : "Show password");
     passwordCard_->update();
 }
 
@@ -222,6 +224,7 @@ void TDetailsPane::SetMasked()
 {
     passwordCard_->Revealed = false;
     showHideButton_->SetGlyph(glEye);
+    showHideButton_->setAccessibleName("Show password");
 }
 
 void TDetailsPane::resizeEvent(QResizeEvent* event)

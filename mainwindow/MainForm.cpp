@@ -150,6 +150,7 @@ void TMainForm::ShowVault()
 {
     lockScreen_->hide();
     lockScreen_->Reset();
+    lockScreen_->setAccessibleName(QString());
     view_->show();
     const QString fileName = QFileInfo(session_.FileName()).fileName();
     setWindowTitle(AppTitle + CaptionSeparator + fileName);
@@ -217,6 +218,8 @@ void TMainForm::LockNow()
     view_->Release();
     session_.Close();
     ShowLockScreen();
+    // Heard by a screen reader as the lock screen takes over (the status strip went with the view).
+    lockScreen_->setAccessibleName("Vault locked");
 }
 
 bool TMainForm::IsActiveForLocking() const

@@ -22,7 +22,8 @@ void TStatusLine::ShowSummary()
     if (text.isEmpty()) {
         return;
     }
-    strip_.SetStatus(text, SummaryKind ? SummaryKind() : tkSuccess, -1.0f);
+    // The summary stays on the strip; it is read with the strip, not announced each time it returns.
+    strip_.SetStatus(text, SummaryKind ? SummaryKind() : tkSuccess, -1.0f, false);
     restoreAt_ = 0;
 }
 

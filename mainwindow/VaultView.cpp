@@ -74,6 +74,8 @@ TVaultView::TVaultView(QWidget* parent) : TSurface(parent)
     BuildSidebar();
     BuildListColumn();
 
+    ChainTabOrder();
+
     health_ = new THealthView(this);
     health_->OnBreachesApplied = [this] {
         FillNavigationRows();
@@ -135,6 +137,7 @@ void TVaultView::BuildListColumn()
 
     searchBox_ = new TInputFrame(toolbar, glSearch, false, false);
     searchBox_->Edit()->setPlaceholderText("Search vault");
+    searchBox_->setAccessibleName("Search vault");
     searchBox_->setMinimumHeight(0);
     searchBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(searchBox_->Edit(), &QLineEdit::textChanged, this, [this] {
@@ -147,6 +150,7 @@ void TVaultView::BuildListColumn()
 
     addButton_ = NewButton(toolbar, bkPrimary, glPlus, QString());
     addButton_->setToolTip("New entry (Ctrl+N)");
+    addButton_->setAccessibleName("New entry");
     addButton_->setFixedWidth(Scale(AddButtonWidth));
     addButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     addButton_->setMinimumHeight(0);
@@ -155,6 +159,25 @@ void TVaultView::BuildListColumn()
     entryList_ = new TEntryList(listColumn_);
     entryList_->OnChange = [this] { ShowDetails(); };
     column->addWidget(entryList_, 1);
+}
+
+void TVaultView::ChainTabOrder()
+{
+    // Tab follows the panes from left to right: the sidebar, then the search box, the add button
+    // and the entry list, then the details; inside each pane the controls keep the order in which
+    // they were made. (The details pane is made first, for the layout.)
+    std::vector<QWidget*> order;
+    for (QWidget* pane :
+         {static_cast<QWidget*>(sidebar_), static_cast<QWidget*>(listColumn_), static_cast<QWidget*>(details_)}) {
+        for (QWidget* widget : pane->findChildren<QWidget*>()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
+                order.push_back(widget);
+            }
+        }
+    }
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 }
 
 // Showing and letting go

@@ -65,6 +65,7 @@ protected:
 private:
     void BuildSidebar();
     void BuildListColumn();
+    void ChainTabOrder();
     bool HandleSearchKey(const QKeyEvent& key);
     void FillNavigationRows();
 

@@ -15,6 +15,8 @@ packages=(
     clang-format desktop-file-utils appstream
     dbus-daemon      # a private session bus for the tests of the screen-lock and sleep signals
     shared-mime-info # update-mime-database, to check the vault file's MIME type
+    # the screen-reader test: a session bus, the AT-SPI registry and its Python reader
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 missing=()

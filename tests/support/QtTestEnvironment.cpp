@@ -1,5 +1,8 @@
 // The one QApplication of a GUI test program: made before the first test, freed after the last
-// (freeing it at exit instead leaves fontconfig's caches to the leak checker).
+// (freeing it at exit instead leaves fontconfig's caches to the leak checker). The accessible
+// interfaces of the owner-drawn controls are registered as the program registers them.
+#include "controls/Accessibility.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@ public:
         static char name[] = "keyhollow-tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
+        InstallAccessibility();
     }
     void TearDown() override { app_.reset(); }
 

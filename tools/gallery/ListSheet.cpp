@@ -121,11 +121,11 @@ QImage RenderListsAt(const TGalleryContext& context, qreal extraRatio, const QSt
     TControlSheet sheet(SheetWidth, listTop + ListHeight + 40);
 
     // Navigation list: the selection, a hovered category row, its "more" button hovered, a
-    // hovered row without a menu.
+    // hovered row without a menu, the keyboard focus.
     sheet.Heading(sheet.Root(), Margin, navTop - 28, QStringLiteral("TNavList"));
     const std::array<const char*, 3> navNotes{"All items selected; Work hovered (no count)",
                                               "Work selected; Bank's \"more\" button hovered",
-                                              "Home selected; Uncategorized hovered (count kept)"};
+                                              "Home selected and focused (keyboard)"};
     for (int i = 0; i < 3; ++i) {
         const int x = Margin + i * (ListWidth + Gap);
         TNavList* nav = AddNav(sheet, x, navTop);
@@ -141,6 +141,8 @@ QImage RenderListsAt(const TGalleryContext& context, qreal extraRatio, const QSt
         default:
             nav->SelectKey(QStringLiteral("Home"));
             MoveMouse(*nav, QPoint(Scale(80), nav->RowTop(7) + Scale(18)));
+            // Reached with Tab, the list rings its selected row.
+            sheet.AddFocusCell(nav, nav);
             break;
         }
         sheet.Note(sheet.Root(), x, navTop + NavHeight + 6, ListWidth, QString::fromUtf8(navNotes[std::size_t(i)]));
