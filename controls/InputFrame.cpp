@@ -64,6 +64,17 @@ TInputFrame::~TInputFrame()
     if (QWidget* editor = Editor()) {
         editor->removeEventFilter(this);
     }
+    if (edit_ != nullptr) {
+        OverwriteEditBuffers();
+    }
+}
+
+void TInputFrame::OverwriteEditBuffers()
+{
+    // The edit box draws from a text layout with its own copy of the text: the text itself while
+    // it is shown in clear, mask characters otherwise. Both are reached through shared texts.
+    OverwriteShared(edit_->displayText());
+    OverwriteShared(edit_->text());
 }
 
 QWidget* TInputFrame::Editor() const
@@ -106,13 +117,20 @@ TSecretString TInputFrame::SecretText() const
 
 void TInputFrame::SetSecretText(std::string_view utf8)
 {
-    SetText(FromUtf8(utf8));
+    if (edit_ != nullptr) {
+        OverwriteEditBuffers();
+    }
+    // The editor keeps this text, or a copy of it; then this one is wiped.
+    QString text = FromUtf8(utf8);
+    SetText(text);
+    WipeQString(text);
 }
 
 void TInputFrame::Clear()
 {
     // setText and clear also drop the undo history, which would otherwise keep the old text.
     if (edit_ != nullptr) {
+        OverwriteEditBuffers();
         edit_->setText(QString());
     }
     if (memo_ != nullptr) {

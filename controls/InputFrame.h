@@ -37,7 +37,8 @@ public:
     TSecretString SecretText() const;
     void SetSecretText(std::string_view utf8);
 
-    // Empties the editor and its undo history.
+    // Empties the editor and its undo history. The edit box's buffers are overwritten first, as
+    // they are by SetSecretText and when the frame is destroyed.
     void Clear();
 
     // Gives the keyboard focus to the editor when it can take it.
@@ -60,6 +61,7 @@ private:
     int EditTop() const;
     void LayoutEditor();
     void SyncEditorColours();
+    void OverwriteEditBuffers();
 
     QLineEdit* edit_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;

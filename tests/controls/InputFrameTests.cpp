@@ -238,6 +238,53 @@ TEST_F(InputFrame, TypedPasswordReadsBackAsUtf8SecretAndClearEmptiesTheBox)
                                                "1"));
 }
 
+// Whether every character of the text reads as zero.
+bool AllZero(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() == 0; });
+}
+
+// The edit box's text and the copy its layout draws are overwritten where they live, not only let
+// go of: texts that share them (as the box's text() does) read as zeros afterwards.
+TEST_F(InputFrame, PasswordBuffersAreOverwrittenBeforeTheyAreLetGo)
+{
+    struct TCase {
+        const char* Name;
+        bool Revealed;
+        void (*LetGo)(TInputFrame*);
+    };
+    const TCase cases[] = {
+        {"Clear, masked", false, [](TInputFrame* frame) { frame->Clear(); }},
+        {"Clear, shown in clear", true, [](TInputFrame* frame) { frame->Clear(); }},
+        {"replaced, shown in clear", true, [](TInputFrame* frame) { frame->SetSecretText("other"); }},
+        {"destroyed, shown in clear", true, [](TInputFrame* frame) { delete frame; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputFrame* frame = MakeFrame(Form(), glKey, true, false);
+        ShowForm();
+        frame->SetSecretText("distinctive secret");
+        frame->SetRevealed(c.Revealed);
+        const QString text = frame->Edit()->text();
+        const QString shown = frame->Edit()->displayText();
+        ASSERT_EQ(text.size(), 18);
+        ASSERT_EQ(shown.size(), 18);
+        c.LetGo(frame);
+        EXPECT_TRUE(AllZero(text));
+        EXPECT_TRUE(AllZero(shown));
+    }
+}
+
+TEST_F(InputFrame, LiteralTextsAreNotWrittenTo)
+{
+    // A literal lives in read-only memory; clearing a box that shows one must leave it alone.
+    TInputFrame* frame = MakeFrame(Form(), 0, false, false);
+    frame->SetText(QStringLiteral("literal"));
+    frame->Clear();
+    EXPECT_TRUE(frame->Text().isEmpty());
+    EXPECT_EQ(QStringLiteral("literal").size(), 7);
+}
+
 TEST_F(InputFrame, MemoSecretTextKeepsLineBreaks)
 {
     TInputFrame* memo = MakeFrame(Form(), 0, false, true);
