@@ -32,6 +32,8 @@ public:
     }
 
     QString Value() const { return TrimControl(input_->Text()); }
+    // A value longer than the input holds is shown cut and read-only; it is not read back.
+    bool ValueCut() const { return input_->HoldsCutText(); }
 
 private:
     void Validate()
@@ -57,6 +59,8 @@ bool ShowInputDialog(QWidget* owner, const QString& title, const QString& messag
     if (dialog.exec() != mrOk) {
         return false;
     }
-    value = dialog.Value();
+    if (!dialog.ValueCut()) {
+        value = dialog.Value();
+    }
     return true;
 }

@@ -285,6 +285,49 @@ TEST_F(InputFrame, LiteralTextsAreNotWrittenTo)
     EXPECT_EQ(QStringLiteral("literal").size(), 7);
 }
 
+// A text longer than the editor holds is shown cut and read-only, and says so; a text that fits
+// gives the editor back as it was.
+TEST_F(InputFrame, TooLongTextIsShownCutAndReadOnly)
+{
+    struct TCase {
+        const char* Name;
+        bool MultiLine;
+        bool ReadOnlyBefore;
+        qsizetype Room;
+    };
+    const TCase cases[] = {
+        {"edit box", false, false, 32767},
+        {"read-only edit box", false, true, 32767},
+        {"memo", true, false, TInputFrame::MaxMemoLength},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputFrame* frame = MakeFrame(Form(), 0, false, c.MultiLine);
+        const auto readOnly = [&] { return c.MultiLine ? frame->Memo()->isReadOnly() : frame->Edit()->isReadOnly(); };
+        if (c.ReadOnlyBefore) {
+            frame->Edit()->setReadOnly(true);
+        }
+
+        frame->SetText(QString(c.Room, QLatin1Char('x')));
+        EXPECT_FALSE(frame->HoldsCutText());
+        EXPECT_EQ(readOnly(), c.ReadOnlyBefore);
+
+        frame->SetText(QString(c.Room + 1, QLatin1Char('y')));
+        EXPECT_TRUE(frame->HoldsCutText());
+        EXPECT_TRUE(readOnly());
+        EXPECT_EQ(frame->Text(), QString(c.Room, QLatin1Char('y')));
+
+        frame->SetText(QStringLiteral("short"));
+        EXPECT_FALSE(frame->HoldsCutText());
+        EXPECT_EQ(readOnly(), c.ReadOnlyBefore);
+
+        frame->SetText(QString(c.Room * 2, QLatin1Char('z')));
+        frame->Clear();
+        EXPECT_FALSE(frame->HoldsCutText());
+        EXPECT_EQ(readOnly(), c.ReadOnlyBefore);
+    }
+}
+
 TEST_F(InputFrame, MemoSecretTextKeepsLineBreaks)
 {
     TInputFrame* memo = MakeFrame(Form(), 0, false, true);
