@@ -275,14 +275,26 @@ TEST_F(InputFrame, PasswordBuffersAreOverwrittenBeforeTheyAreLetGo)
     }
 }
 
-TEST_F(InputFrame, LiteralTextsAreNotWrittenTo)
+// Only a password box overwrites, and only its own copy: the texts its owner gave it, or read
+// back from any box, stay as they were; a literal in read-only memory is never written to.
+TEST_F(InputFrame, TextsGivenOrReadBackAreLeftAlone)
 {
-    // A literal lives in read-only memory; clearing a box that shows one must leave it alone.
-    TInputFrame* frame = MakeFrame(Form(), 0, false, false);
-    frame->SetText(QStringLiteral("literal"));
-    frame->Clear();
-    EXPECT_TRUE(frame->Text().isEmpty());
-    EXPECT_EQ(QStringLiteral("literal").size(), 7);
+    for (const bool password : {true, false}) {
+        SCOPED_TRACE(password ? "password box" : "plain box");
+        TInputFrame* frame = MakeFrame(Form(), 0, password, false);
+        const QString given = QString::fromUtf8("given text");
+        frame->SetText(given);
+        frame->Clear();
+        EXPECT_EQ(given, QStringLiteral("given text"));
+        frame->SetText(QStringLiteral("literal"));
+        delete frame;
+    }
+    // A plain box's text read back outlives the box (a name from the rename dialog).
+    TInputFrame* plain = MakeFrame(Form(), 0, false, false);
+    plain->SetText(QString::fromUtf8("category"));
+    const QString readBack = plain->Text();
+    delete plain;
+    EXPECT_EQ(readBack, QStringLiteral("category"));
 }
 
 // A text longer than the editor holds is shown cut and read-only, and says so; a text that fits
