@@ -2,18 +2,19 @@
 # Looks for passwords left in the memory of a locked Keyhollow, the way an attacker with access to
 # the process would: makes a vault with distinctive passwords, starts the window under Xvfb,
 # unlocks it with keystrokes, shows, copies and edits entries, locks, takes a core of the running
-# process with gdb's gcore (all of its memory) and counts every password (the master password too) in it, as UTF-8
-# and as UTF-16LE. A core taken just before the lock must find them (else the run proves nothing);
-# the one taken after the lock must find none.
+# process with gdb's gcore (all of its memory) and counts every password (the master password
+# too) in it, as UTF-8 and as UTF-16LE. A core taken just before the lock must find them (else
+# the run proves nothing); the one taken after the lock must find none.
 #
 #     bash scripts/check-secrets-after-lock.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR (default build-memory) is configured as RelWithDebInfo when it does not exist yet;
 # keyhollow and keyhollow-cli are built in it. KEYHOLLOW_PROGRAM and KEYHOLLOW_CLI, when both are
-# set, name programs to measure instead (an installed or an earlier build). RUNS defaults to 10. Needs xvfb, xdotool, gdb and
-# python3 (scripts/install-deps.sh). The passwords are random per run and never printed: the output
-# holds counts only. Exits 1 when any run finds a password after the lock or cannot drive the
-# window.
+# set, name programs to measure instead (an installed or an earlier build). RUNS defaults to 10.
+# Needs xvfb, xdotool, gdb and python3 (scripts/install-deps.sh). The passwords are random per
+# run and never printed: the output holds counts only. Exits 1 when any run finds a password
+# after the lock or cannot drive the window. KEEP_WORK=1 keeps the work folder (the vault, the
+# generated passwords in files only root can read, a screenshot after each run) for a look.
 #
 # The program makes itself non-dumpable (PR_SET_DUMPABLE 0), which keeps other processes of the
 # same user from attaching to it; gcore therefore needs root (CAP_SYS_PTRACE), which attaches
