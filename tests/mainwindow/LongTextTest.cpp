@@ -16,20 +16,23 @@
 
 namespace {
 
-constexpr std::size_t HugeSize = 20 * 1024 * 1024;
+// The title is 20 MB; the other fields are smaller (each still takes seconds to lay out whole),
+// so that saving and opening the vault stay quick.
+constexpr std::size_t TitleSize = 20 * 1024 * 1024;
+constexpr std::size_t FieldSize = 4 * 1024 * 1024;
 
 // One word with no place to break it, so that a wrapping layout would have to measure it all.
-std::string HugeWord(char letter)
+std::string HugeWord(char letter, std::size_t size = FieldSize)
 {
-    return std::string(HugeSize, letter);
+    return std::string(size, letter);
 }
 
-// Lines of words, so that a wrapping layout would break it into a million lines.
+// Lines of words, so that a wrapping layout would break it into many thousand lines.
 std::string HugeLines()
 {
     std::string text;
-    text.reserve(HugeSize);
-    while (text.size() < HugeSize) {
+    text.reserve(FieldSize);
+    while (text.size() < FieldSize) {
         text += "note line with a few words\n";
     }
     return text;
@@ -47,7 +50,7 @@ class LongTextTest : public MainWindowHarness {};
 
 TEST_F(LongTextTest, AHugeEntryOpensPaintsAndEdits)
 {
-    const std::string title = HugeWord('t');
+    const std::string title = HugeWord('t', TitleSize);
     const std::string username = HugeWord('u');
     const std::string url = "https://" + HugeWord('w');
     const std::string category = HugeWord('c');
@@ -82,7 +85,7 @@ TEST_F(LongTextTest, AHugeEntryOpensPaintsAndEdits)
             EXPECT_EQ(entry.Url.size(), url.size());
             EXPECT_EQ(entry.Category.size(), category.size());
             EXPECT_EQ(entry.Notes.size(), notes.size());
-            EXPECT_EQ(entry.Password.size(), HugeSize);
+            EXPECT_EQ(entry.Password.size(), FieldSize);
         }
     }
 }
