@@ -46,13 +46,15 @@ void TEntryHeader::SetEntry(const QString& title, const QString& category, const
     subtitle_ = subtitle;
     glyph_ = glyph;
     colour_ = colour;
+    // Resolved here, not at every paint: the automatic colour hashes the whole title.
+    avatarColour_ = colour == NoColor ? AutoColor(title) : colour;
     update();
     NotifyNameChanged(*this);
 }
 
 TColor TEntryHeader::AvatarColor() const
 {
-    return colour_ == NoColor ? AutoColor(title_) : colour_;
+    return avatarColour_;
 }
 
 THeaderLayout TEntryHeader::Layout() const

@@ -53,4 +53,5 @@ private:
     QString subtitle_;
     int glyph_ = 0;
     TColor colour_ = NoColor;
+    TColor avatarColour_ = AutoColor(QString());
 };

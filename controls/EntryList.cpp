@@ -72,10 +72,33 @@ constexpr int LabelFontSize = 8;
 
 constexpr int WheelNotch = 120;
 
-// An entry text for the screen. The copy is not wiped; only texts that are shown anyway come here.
+// Bytes of an entry text converted for a row: far more than a row can show, so that a text of
+// megabytes costs a row no more than a line.
+constexpr std::size_t MaxShownBytes = 8192;
+
+// An entry text for the screen, its start only when it is long (cut at a character's first byte).
+// The copy is not wiped; only texts that are shown anyway come here.
 QString Shown(const TSecretString& text)
 {
-    return FromUtf8(text);
+    std::string_view shown = text;
+    if (shown.size() > MaxShownBytes) {
+        std::size_t end = MaxShownBytes;
+        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        shown = shown.substr(0, end);
+    }
+    return FromUtf8(shown);
+}
+
+// The avatar's fill: the entry's colour, else the automatic colour of its whole title.
+TColor RowColour(const TVaultEntry& entry)
+{
+    TColor colour = NoColor;
+    if (HexToColor(Shown(entry.Color), colour)) {
+        return colour;
+    }
+    return AutoColor(std::string_view(entry.Title));
 }
 
 // The username, else the address, else the category (which may be empty).
@@ -546,7 +569,7 @@ void TEntryList::PaintShapes(TLayer& layer)
                             float(Scale(FillRadius)), Palette.Accent, 2.0f);
         }
         const float cy = y + float(rh) * 0.5f;
-        FillCircle(layer, ax, cy, ar, EntryColor(Shown(entry.Title), Shown(entry.Color)));
+        FillCircle(layer, ax, cy, ar, RowColour(entry));
         const int glyph = IconFromId(Shown(entry.Icon));
         if (glyph != 0) {
             DrawIcon(layer, glyph, ax - iconHalf, cy - iconHalf, float(Scale(AvatarIconSize)), White);

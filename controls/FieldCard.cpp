@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t MaxNotesShown = 100000;  // bytes of UTF-8 the notes box lays out
+
 // Design measures (96 dpi), passed through Scale where used.
 constexpr int DefaultHeight = 70;
 constexpr int CornerRadius = 14;
@@ -132,7 +134,21 @@ void TFieldCard::CopyValueToNotes()
     if (notes_ == nullptr) {
         return;
     }
-    QString text = FromUtf8(value_);
+    // Notes of megabytes would hold the window while the box lays them out: it shows their start,
+    // cut at a character's first byte, and an ellipsis; the card keeps them whole.
+    std::string_view shown = value_;
+    const bool cut = shown.size() > MaxNotesShown;
+    if (cut) {
+        std::size_t end = MaxNotesShown;
+        while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        shown = shown.substr(0, end);
+    }
+    QString text = FromUtf8(shown);
+    if (cut) {
+        text += QStringLiteral("\n\u2026");
+    }
     notes_->setPlainText(text);
     WipeQString(text);
     // The box would cover "No notes": it shows only while there are notes to show.

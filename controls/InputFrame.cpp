@@ -65,6 +65,20 @@ TInputFrame::~TInputFrame()
     if (QWidget* editor = Editor()) {
         editor->removeEventFilter(this);
     }
+    OverwriteEditBuffers();
+}
+
+void TInputFrame::OverwriteEditBuffers()
+{
+    // Only a password box (one with the eye): it holds its own copy of every text it is given,
+    // while other boxes share theirs with texts their owners keep. The edit box draws from a text
+    // layout with a copy of its own: the password itself while it is shown in clear, mask
+    // characters otherwise. Both are reached through texts that share them.
+    if (edit_ == nullptr || !canReveal_) {
+        return;
+    }
+    OverwriteShared(edit_->displayText());
+    OverwriteShared(edit_->text());
 }
 
 QWidget* TInputFrame::Editor() const
@@ -88,11 +102,50 @@ QString TInputFrame::Text() const
 
 void TInputFrame::SetText(const QString& text)
 {
-    if (edit_ != nullptr) {
-        edit_->setText(text);
+    // Laying out a text of megabytes would hold the window for seconds, and an edit box would cut
+    // it silently.
+    qsizetype room = edit_ != nullptr ? qsizetype(edit_->maxLength()) : MaxMemoLength;
+    const bool cut = text.size() > room;
+    if (edit_ != nullptr && canReveal_) {
+        // A copy of its own, which may be overwritten without touching the caller's text.
+        edit_->setText(QString(text.constData(), std::min(text.size(), room)));
+    } else if (edit_ != nullptr) {
+        edit_->setText(text);  // keeps the first maxLength characters
     } else if (memo_ != nullptr) {
-        memo_->setPlainText(text);
+        if (cut && text.at(room - 1).isHighSurrogate()) {
+            --room;
+        }
+        memo_->setPlainText(cut ? QString::fromRawData(text.constData(), room) : text);
     }
+    SetCut(cut);
+}
+
+bool TInputFrame::ReadOnly() const
+{
+    return edit_ != nullptr ? edit_->isReadOnly() : memo_ != nullptr && memo_->isReadOnly();
+}
+
+void TInputFrame::SetReadOnly(bool readOnly)
+{
+    if (edit_ != nullptr) {
+        edit_->setReadOnly(readOnly);
+    } else if (memo_ != nullptr) {
+        memo_->setReadOnly(readOnly);
+    }
+}
+
+void TInputFrame::SetCut(bool cut)
+{
+    if (cut == cut_) {
+        return;
+    }
+    if (cut) {
+        readOnlyBeforeCut_ = ReadOnly();
+        SetReadOnly(true);
+    } else {
+        SetReadOnly(readOnlyBeforeCut_);
+    }
+    cut_ = cut;
 }
 
 TSecretString TInputFrame::SecretText() const
@@ -107,18 +160,24 @@ TSecretString TInputFrame::SecretText() const
 
 void TInputFrame::SetSecretText(std::string_view utf8)
 {
-    SetText(FromUtf8(utf8));
+    OverwriteEditBuffers();
+    // The editor keeps this text, or a cut copy of it; then this one is wiped.
+    QString text = FromUtf8(utf8);
+    SetText(text);
+    WipeQString(text);
 }
 
 void TInputFrame::Clear()
 {
     // setText and clear also drop the undo history, which would otherwise keep the old text.
+    OverwriteEditBuffers();
     if (edit_ != nullptr) {
         edit_->setText(QString());
     }
     if (memo_ != nullptr) {
         memo_->clear();
     }
+    SetCut(false);
 }
 
 void TInputFrame::FocusEditor()

@@ -30,14 +30,25 @@ public:
     bool Revealed() const { return revealed_; }
     bool Focused() const { return focused_; }
 
+    // Longest text a memo shows; an edit box holds its maxLength (32767 characters by default).
+    static constexpr qsizetype MaxMemoLength = 100000;
+
     QString Text() const;
+    // A text longer than the editor holds is shown cut, and the editor is read-only while it
+    // shows it (see HoldsCutText).
     void SetText(const QString& text);
 
     // The text as UTF-8 in wiping memory, for passwords. The byte copy made on the way is wiped.
     TSecretString SecretText() const;
     void SetSecretText(std::string_view utf8);
 
-    // Empties the editor and its undo history.
+    // Whether the editor shows only the start of a longer text given to SetText. Its owner keeps
+    // the whole text then, rather than reading the cut one back.
+    bool HoldsCutText() const { return cut_; }
+
+    // Empties the editor and its undo history. A password box (one with the eye) overwrites its
+    // buffers first, as it does in SetSecretText and when it is destroyed; read a password with
+    // SecretText, not as a Text that would be overwritten with it.
     void Clear();
 
     // Gives the keyboard focus to the editor when it can take it.
@@ -61,6 +72,10 @@ private:
     int EditTop() const;
     void LayoutEditor();
     void SyncEditorColours();
+    void OverwriteEditBuffers();
+    bool ReadOnly() const;
+    void SetReadOnly(bool readOnly);
+    void SetCut(bool cut);
 
     QLineEdit* edit_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
@@ -68,4 +83,6 @@ private:
     bool canReveal_ = false;
     bool revealed_ = false;
     bool focused_ = false;
+    bool cut_ = false;
+    bool readOnlyBeforeCut_ = false;
 };

@@ -100,14 +100,20 @@ public:
         UpdatePreview();
     }
 
+    // A field longer than its input holds was shown cut and read-only; the entry keeps it whole.
     void SaveInto(TVaultEntry& entry) const
     {
-        entry.Title = TrimControl(title_->SecretText());
-        entry.Username = TrimControl(username_->SecretText());
-        entry.Password = password_->SecretText();
-        entry.Url = TrimControl(website_->SecretText());
-        entry.Category = TrimControl(category_->SecretText());
-        entry.Notes = notes_->SecretText();
+        const auto take = [](const TInputFrame& input, TSecretString& field, bool trim) {
+            if (!input.HoldsCutText()) {
+                field = trim ? TrimControl(input.SecretText()) : input.SecretText();
+            }
+        };
+        take(*title_, entry.Title, true);
+        take(*username_, entry.Username, true);
+        take(*password_, entry.Password, false);
+        take(*website_, entry.Url, true);
+        take(*category_, entry.Category, true);
+        take(*notes_, entry.Notes, false);
         entry.Icon = ToSecret(iconPicker_->IconId());
         entry.Color = ToSecret(colorPicker_->ColorHex());
         entry.Otp = otpLink_;

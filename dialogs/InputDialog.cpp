@@ -39,6 +39,8 @@ public:
         input_->Clear();
         return text;
     }
+    // A value longer than the input holds is shown cut and read-only; it is not read back.
+    bool ValueCut() const { return input_->HoldsCutText(); }
 
 private:
     void Validate()
@@ -65,7 +67,9 @@ bool ShowInputDialog(QWidget* owner, const QString& title, const QString& messag
     if (dialog.exec() != mrOk) {
         return false;
     }
-    value = dialog.Value();
+    if (!dialog.ValueCut()) {
+        value = dialog.Value();
+    }
     return true;
 }
 

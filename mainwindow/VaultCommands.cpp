@@ -378,7 +378,9 @@ void TVaultCommands::ChangeMasterPassword()
     if (!failure.isEmpty()) {
         ShowMessageDialog(context_.Window, "Could not change the password", failure, true);
     } else if (correct) {
-        context_.Status.ShowMessage("Master password changed", tkSuccess);
+        // The file beside the vault was re-linked, but copies made with "Back up vault" were not.
+        context_.Status.ShowMessage("Master password changed. Backups made earlier still open with the old password.",
+                                    tkSuccess);
     } else {
         ShowMessageDialog(context_.Window, "Wrong password", "The current password is not correct.", true);
     }

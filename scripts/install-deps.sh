@@ -12,6 +12,7 @@ packages=(
     libqrencode-dev  # writing QR codes, in the tests only
     clang libclang-rt-dev
     xvfb xdotool imagemagick fonts-dejavu-core
+    gdb python3      # scripts/check-secrets-after-lock.sh: gcore and the counting
     clang-format desktop-file-utils appstream
     dbus-daemon      # a private session bus for the tests of the screen-lock and sleep signals
     shared-mime-info # update-mime-database, to check the vault file's MIME type

@@ -2,6 +2,7 @@
 #include "theme/Theme.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 QString AvatarLetter(const QString& title)
 {
@@ -28,13 +29,22 @@ QString AvatarLetter(const QString& title)
 
 TColor AutoColor(const QString& title)
 {
+    const QByteArray bytes = title.toUtf8();
+    return AutoColor(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+TColor AutoColor(std::string_view utf8)
+{
+    // Bytes that are no UTF-8 are hashed as the text they read as, replacement characters and all.
+    if (!QByteArrayView(utf8.data(), qsizetype(utf8.size())).isValidUtf8()) {
+        return AutoColor(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    }
     // 32-bit FNV-1a over the UTF-8 bytes with ASCII letters upper-cased, so "email" and "Email"
     // share a colour.
     constexpr std::uint32_t FnvOffsetBasis = 2166136261u;
     constexpr std::uint32_t FnvPrime = 16777619u;
     std::uint32_t hash = FnvOffsetBasis;
-    const QByteArray bytes = title.toUtf8();
-    for (char c : bytes) {
+    for (char c : utf8) {
         auto b = static_cast<std::uint8_t>(c);
         if (b >= 'a' && b <= 'z') {
             b = static_cast<std::uint8_t>(b - 'a' + 'A');

@@ -19,6 +19,17 @@ inline void WipeQString(QString& text) noexcept
     text.clear();
 }
 
+// Overwrites, in place, the storage this text shares with every other holder of it: a widget's
+// own copy (QLineEdit::text() returns the edit box's buffer) is overwritten along with it. Its
+// holders are left with a text of the same length that reads as zeros. Texts in read-only memory
+// (literals, raw data) have no heap storage and are left alone.
+inline void OverwriteShared(const QString& text) noexcept
+{
+    if (!text.isEmpty() && text.data_ptr().isMutable()) {
+        SecureZero(const_cast<QChar*>(text.constData()), std::size_t(text.size()) * sizeof(QChar));
+    }
+}
+
 // Overwrites the bytes' storage, when nothing else shares it, and empties them.
 inline void WipeQBytes(QByteArray& bytes) noexcept
 {

@@ -1,12 +1,15 @@
 // Fonts, text drawing and text measurement.
 #include "theme/Theme.h"
 
+#include "theme/SecretText.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 QString MonoFontName()
@@ -72,6 +75,32 @@ int QtAlignment(int alignH, int alignV)
     return flags;
 }
 
+// No line of text on a screen shows more than a few characters for each pixel of its width, so a
+// text is cut to that many before it is laid out: a title of twenty megabytes is measured in the
+// time of a line. Zero-width characters (combining marks) are the one way to need more; a line
+// of them is cut short, which is no loss.
+constexpr int DrawnCharsPerPixel = 2;
+constexpr int DrawnCharsSlack = 64;
+
+qsizetype DrawnLength(const QRect& rect, int lines)
+{
+    return qsizetype(std::max(lines, 1)) *
+           (qsizetype(std::max(rect.width(), 0)) * DrawnCharsPerPixel + DrawnCharsSlack);
+}
+
+// The first `length` characters of the text, not ending in half a surrogate pair, as a view of
+// the text's own storage (valid while the text is), or the text itself when it is no longer.
+QString Prefix(const QString& text, qsizetype length)
+{
+    if (text.size() <= length) {
+        return text;
+    }
+    if (length > 0 && text.at(length - 1).isHighSurrogate()) {
+        --length;
+    }
+    return QString::fromRawData(text.constData(), length);
+}
+
 }  // namespace
 
 void DrawTextIn(QPainter& canvas, const QRect& rect, const QString& text, int size, bool bold, TColor colour,
@@ -89,19 +118,31 @@ void DrawTextIn(QPainter& canvas, const QRect& rect, const QString& text, int si
     canvas.setLayoutDirection(Qt::LeftToRight);
 
     // No Qt::TextShowMnemonic and no Qt::TextExpandTabs: "&" and tabs are drawn as they are.
+    // The text may be a password shown in clear: the copies made here are wiped once drawn, while
+    // texts shared with the caller's (or views of it) are only let go of.
     int flags = QtAlignment(alignH, alignV);
     if (wordWrap) {
-        canvas.drawText(rect, flags | Qt::TextWordWrap, text);
+        const int lines = rect.height() / std::max(canvas.fontMetrics().lineSpacing(), 1) + 1;
+        canvas.drawText(rect, flags | Qt::TextWordWrap, Prefix(text, DrawnLength(rect, lines)));
     } else {
-        QString line = text;
+        const bool cut = text.size() > DrawnLength(rect, 1);
+        QString line = Prefix(text, DrawnLength(rect, 1));
         line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString shown = canvas.fontMetrics().elidedText(line, Qt::ElideRight, rect.width());
+        if (cut) {
+            // Elision marks what does not fit; here the rest was not even looked at.
+            line += QChar(0x2026);
+        }
+        QString shown = canvas.fontMetrics().elidedText(line, Qt::ElideRight, rect.width());
         canvas.drawText(rect, flags | Qt::TextSingleLine, shown);
+        WipeQString(shown);
+        WipeQString(line);
     }
     canvas.restore();
 }
 
 namespace {
+
+constexpr qsizetype MeasuredLength = 4096;
 
 // The one measuring device: a 4 × 4 image whose resolution follows the primary screen, so that
 // widths match text painted on widgets there.
@@ -129,8 +170,14 @@ int TextWidthOf(const QString& text, int size, bool bold, bool mono)
     if (text.isEmpty()) {
         return 0;
     }
+    // A text longer than any screen is wide is measured by its first characters: still wider
+    // than any place it is compared with.
     const QFontMetrics metrics(ThemeFont(size, bold, mono), &MeasuringImage());
-    return metrics.horizontalAdvance(text);
+    if (text.size() <= MeasuredLength) {
+        return metrics.horizontalAdvance(text);
+    }
+    // A view of the first characters, not a copy: the whole text would be itemized otherwise.
+    return metrics.horizontalAdvance(QString::fromRawData(text.constData(), MeasuredLength));
 }
 
 QString CountText(int count, const QString& one, const QString& many)

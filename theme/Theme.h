@@ -371,6 +371,8 @@ QString AvatarLetter(const QString& title);
 
 // One of AutoColorSwatches chosen by the FNV-1a hash of the title's ASCII-upper-cased UTF-8 bytes.
 TColor AutoColor(const QString& title);
+// The same for a title given as UTF-8 (an entry's as stored), without converting it.
+TColor AutoColor(std::string_view utf8);
 
 // The colour text when HexToColor accepts it, else the AutoColor of the title.
 TColor EntryColor(const QString& title, const QString& colourText);

@@ -1,6 +1,7 @@
 // Entry list and navigation list benchmarks on Qt's offscreen platform: one full paint of a list of
-// 100 000 entries, one Down key press (alone, and with the repaint it asks for), and reloading
-// the list. Painting costs only the visible rows, so the figures must not grow with the count.
+// 100 000 entries and of one with texts of megabytes, one Down key press (alone, and with the
+// repaint it asks for), and reloading the list. Painting costs only the visible rows, so the figures must not grow with
+// the count.
 #include "controls/ModernControls.h"
 
 #include <benchmark/benchmark.h>
@@ -135,6 +136,29 @@ void BM_EntryListSetEntries(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EntryListSetEntries)->Unit(benchmark::kMicrosecond);
+
+// A list whose selected entry has a title, a username and a category of 20 MB each, beside plain
+// ones: rows lay out only what they can show, so this stays near the plain list's paint.
+void BM_EntryListPaintHugeTexts(benchmark::State& state)
+{
+    constexpr std::size_t HugeSize = 20 * 1024 * 1024;
+    TVaultEntry huge;
+    huge.Title = TSecretString(HugeSize, 'T');
+    huge.Username = TSecretString(HugeSize, 'u');
+    huge.Category = TSecretString(HugeSize, 'c');
+    std::vector<TVaultEntry*> entries{&huge};
+    entries.insert(entries.end(), Entries().Pointers().begin(), Entries().Pointers().begin() + 30);
+    TEntryList list;
+    list.resize(ListWidth, ListHeight);
+    list.SetEntries(entries);
+    list.SetItemIndex(0);
+    QImage target(ListWidth, ListHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        RenderOnce(list, target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_EntryListPaintHugeTexts)->Unit(benchmark::kMicrosecond);
 
 // The sidebar with a few dozen categories, one hovered.
 void BM_NavListPaint(benchmark::State& state)

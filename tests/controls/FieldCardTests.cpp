@@ -189,6 +189,25 @@ TEST_F(FieldCard, NotesBoxIsReadOnlyFramelessSkippedByTabAndLaidOut)
     EXPECT_EQ(notes->geometry(), QRect(48, 38, 10, 10));
 }
 
+TEST_F(FieldCard, NotesOfMegabytesShowTheirStartAndStayWhole)
+{
+    auto* card = new TFieldCard(&Form());
+    card->resize(400, 200);
+    card->EnableNotes();
+    // Three-byte characters, so that the cut falls inside one and must step back to its start.
+    std::string notes;
+    for (int i = 0; i < 1000000; ++i) {
+        notes += "\xE2\x82\xAC";
+    }
+    card->SetValue(notes);
+    EXPECT_EQ(card->Value().size(), notes.size());
+    const QString shown = card->NotesBox()->toPlainText();
+    ASSERT_GT(shown.size(), 2);
+    EXPECT_LT(shown.size(), 100000);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\n\u2026")));
+    EXPECT_EQ(shown.chopped(2), QString(shown.size() - 2, QChar(0x20AC)));
+}
+
 TEST_F(FieldCard, EmptyNotesShowNoNotesInsteadOfTheBox)
 {
     auto* card = new TFieldCard(&Form());

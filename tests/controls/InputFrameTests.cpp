@@ -238,6 +238,108 @@ TEST_F(InputFrame, TypedPasswordReadsBackAsUtf8SecretAndClearEmptiesTheBox)
                                                "1"));
 }
 
+// Whether every character of the text reads as zero.
+bool AllZero(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() == 0; });
+}
+
+// The edit box's text and the copy its layout draws are overwritten where they live, not only let
+// go of: texts that share them (as the box's text() does) read as zeros afterwards.
+TEST_F(InputFrame, PasswordBuffersAreOverwrittenBeforeTheyAreLetGo)
+{
+    struct TCase {
+        const char* Name;
+        bool Revealed;
+        void (*LetGo)(TInputFrame*);
+    };
+    const TCase cases[] = {
+        {"Clear, masked", false, [](TInputFrame* frame) { frame->Clear(); }},
+        {"Clear, shown in clear", true, [](TInputFrame* frame) { frame->Clear(); }},
+        {"replaced, shown in clear", true, [](TInputFrame* frame) { frame->SetSecretText("other"); }},
+        {"destroyed, shown in clear", true, [](TInputFrame* frame) { delete frame; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputFrame* frame = MakeFrame(Form(), glKey, true, false);
+        ShowForm();
+        frame->SetSecretText("distinctive secret");
+        frame->SetRevealed(c.Revealed);
+        const QString text = frame->Edit()->text();
+        const QString shown = frame->Edit()->displayText();
+        ASSERT_EQ(text.size(), 18);
+        ASSERT_EQ(shown.size(), 18);
+        c.LetGo(frame);
+        EXPECT_TRUE(AllZero(text));
+        EXPECT_TRUE(AllZero(shown));
+    }
+}
+
+// Only a password box overwrites, and only its own copy: the texts its owner gave it, or read
+// back from any box, stay as they were; a literal in read-only memory is never written to.
+TEST_F(InputFrame, TextsGivenOrReadBackAreLeftAlone)
+{
+    for (const bool password : {true, false}) {
+        SCOPED_TRACE(password ? "password box" : "plain box");
+        TInputFrame* frame = MakeFrame(Form(), 0, password, false);
+        const QString given = QString::fromUtf8("given text");
+        frame->SetText(given);
+        frame->Clear();
+        EXPECT_EQ(given, QStringLiteral("given text"));
+        frame->SetText(QStringLiteral("literal"));
+        delete frame;
+    }
+    // A plain box's text read back outlives the box (a name from the rename dialog).
+    TInputFrame* plain = MakeFrame(Form(), 0, false, false);
+    plain->SetText(QString::fromUtf8("category"));
+    const QString readBack = plain->Text();
+    delete plain;
+    EXPECT_EQ(readBack, QStringLiteral("category"));
+}
+
+// A text longer than the editor holds is shown cut and read-only, and says so; a text that fits
+// gives the editor back as it was.
+TEST_F(InputFrame, TooLongTextIsShownCutAndReadOnly)
+{
+    struct TCase {
+        const char* Name;
+        bool MultiLine;
+        bool ReadOnlyBefore;
+        qsizetype Room;
+    };
+    const TCase cases[] = {
+        {"edit box", false, false, 32767},
+        {"read-only edit box", false, true, 32767},
+        {"memo", true, false, TInputFrame::MaxMemoLength},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInputFrame* frame = MakeFrame(Form(), 0, false, c.MultiLine);
+        const auto readOnly = [&] { return c.MultiLine ? frame->Memo()->isReadOnly() : frame->Edit()->isReadOnly(); };
+        if (c.ReadOnlyBefore) {
+            frame->Edit()->setReadOnly(true);
+        }
+
+        frame->SetText(QString(c.Room, QLatin1Char('x')));
+        EXPECT_FALSE(frame->HoldsCutText());
+        EXPECT_EQ(readOnly(), c.ReadOnlyBefore);
+
+        frame->SetText(QString(c.Room + 1, QLatin1Char('y')));
+        EXPECT_TRUE(frame->HoldsCutText());
+        EXPECT_TRUE(readOnly());
+        EXPECT_EQ(frame->Text(), QString(c.Room, QLatin1Char('y')));
+
+        frame->SetText(QStringLiteral("short"));
+        EXPECT_FALSE(frame->HoldsCutText());
+        EXPECT_EQ(readOnly(), c.ReadOnlyBefore);
+
+        frame->SetText(QString(c.Room * 2, QLatin1Char('z')));
+        frame->Clear();
+        EXPECT_FALSE(frame->HoldsCutText());
+        EXPECT_EQ(readOnly(), c.ReadOnlyBefore);
+    }
+}
+
 TEST_F(InputFrame, MemoSecretTextKeepsLineBreaks)
 {
     TInputFrame* memo = MakeFrame(Form(), 0, false, true);

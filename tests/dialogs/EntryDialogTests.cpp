@@ -328,6 +328,36 @@ TEST_F(EntryDialog, SavesTrimmedFieldsPasswordAndNotesAsTypedAndTheTimeOfSaving)
     EXPECT_LE(entry.Modified, after);
 }
 
+// Fields longer than their inputs hold open cut and read-only, and are saved whole; the fields
+// that fit are saved from their inputs as usual.
+TEST_F(EntryDialog, FieldsTooLongForTheirInputsAreShownCutAndSavedWhole)
+{
+    TVaultEntry entry = SampleEntry();
+    const TSecretString longLine(40000, 'L');
+    const TSecretString longNotes(TInputFrame::MaxMemoLength + 10, 'N');
+    entry.Title = longLine;
+    entry.Password = longLine;
+    entry.Url = longLine;
+    entry.Notes = longNotes;
+    OnNextDialog([](TThemedDialog& shown) {
+        for (const char* name : {"title", "password", "website", "notes"}) {
+            EXPECT_TRUE(Input(shown, name)->HoldsCutText()) << name;
+        }
+        EXPECT_TRUE(Input(shown, "title")->Edit()->isReadOnly());
+        EXPECT_TRUE(Input(shown, "notes")->Memo()->isReadOnly());
+        EXPECT_FALSE(Input(shown, "username")->HoldsCutText());
+        Input(shown, "username")->SetText(QStringLiteral("someone"));
+        ClickOn(*shown.PrimaryButton());
+    });
+    ASSERT_TRUE(ShowEntryDialog(&Owner(), entry, {}, false));
+    EXPECT_TRUE(entry.Title == longLine);
+    EXPECT_TRUE(entry.Password == longLine);
+    EXPECT_TRUE(entry.Url == longLine);
+    EXPECT_TRUE(entry.Notes == longNotes);
+    EXPECT_EQ(Plain(entry.Username), "someone");
+    EXPECT_TRUE(entry.History.empty());  // the password did not change
+}
+
 TEST_F(EntryDialog, UnknownIconAndColourOpenAsLetterAndAutomaticAndSaveAsEmpty)
 {
     TVaultEntry entry = SampleEntry();

@@ -117,6 +117,21 @@ TEST_F(SmallDialogs, InputReturnsTheTrimmedValue)
     EXPECT_EQ(value, QStringLiteral("Private"));
 }
 
+TEST_F(SmallDialogs, InputKeepsAValueTooLongForItsBoxWhole)
+{
+    const QString longName(40000, QLatin1Char('n'));
+    QString value = longName;
+    OnNextDialog([](TThemedDialog& shown) {
+        auto* input = Child<TInputFrame>(shown, "input");
+        ASSERT_NE(input, nullptr);
+        EXPECT_TRUE(input->HoldsCutText());
+        EXPECT_TRUE(input->Edit()->isReadOnly());
+        PressKey(shown, Qt::Key_Return);
+    });
+    EXPECT_TRUE(ShowInputDialog(&Owner(), QStringLiteral("Rename category"), QString(), QString(), glFolder, value));
+    EXPECT_EQ(value, longName);
+}
+
 TEST(DialogText, TrimControlRemovesCodesUpTo32AtBothEndsOnly)
 {
     const QString text = QStringLiteral("\t\n \x01"

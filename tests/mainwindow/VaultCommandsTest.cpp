@@ -285,7 +285,7 @@ TEST_F(ChangePasswordTest, RightCurrentPasswordReKeysAndSaves)
     ExpectChangeDialog(TestPassword, NewPassword);
     MenuAction(form->VaultCommands().SettingsMenu(), "Change master password...")->trigger();
     ASSERT_TRUE(AllDialogsCame());
-    EXPECT_EQ(Message(), "Master password changed");
+    EXPECT_EQ(Message(), "Master password changed. Backups made earlier still open with the old password.");
     EXPECT_EQ(form->View()->StatusStrip()->Kind(), tkSuccess);
     EXPECT_TRUE(Opens(VaultFile(), NewPassword));
     EXPECT_FALSE(Opens(VaultFile(), TestPassword));

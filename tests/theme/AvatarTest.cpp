@@ -1,6 +1,8 @@
 // Letter avatars, automatic colours, entry colours and the logo's colours.
 #include "TestSupport.h"
 
+#include <string_view>
+
 namespace {
 
 using AvatarTest = ThemeTest;
@@ -17,6 +19,18 @@ TEST_F(AvatarTest, AutoColorHashesAsciiUpperCasedTitles)
             << '"' << c.title << '"';
     }
     EXPECT_EQ(RgbText(AutoColorSwatches[5]), "139,92,246");
+}
+
+// A title given as stored (UTF-8) gets the colour of the text it reads as, also when its bytes are
+// no UTF-8.
+TEST_F(AvatarTest, AutoColorOfUtf8MatchesTheText)
+{
+    for (const std::string_view title :
+         {std::string_view(""), std::string_view("Email"), std::string_view("caf\xC3\xA9 \xF0\x9F\x94\x91"),
+          std::string_view("bad \xC3 byte"), std::string_view("\xFF\xFEx")}) {
+        const QString text = QString::fromUtf8(title.data(), qsizetype(title.size()));
+        EXPECT_EQ(RgbText(AutoColor(title)), RgbText(AutoColor(text))) << text.toStdString();
+    }
 }
 
 TEST_F(AvatarTest, EntryColorPrefersAValidColourText)

@@ -154,6 +154,35 @@ TEST_F(TextTest, TextWidthMatchesTheCanvasMeasure)
               TextWidthOf(QStringLiteral("WWWW"), 10, false, true));
 }
 
+// Only what can be drawn is laid out: a text of megabytes draws exactly like its first hundreds
+// of characters, on one line (elided) and wrapped (clipped), and measures at least as wide.
+TEST_F(TextTest, HugeTextDrawsLikeItsStart)
+{
+    const qsizetype huge = 20 * 1024 * 1024;
+    struct TCase {
+        const char* Name;
+        QString Pattern;
+        bool WordWrap;
+    };
+    const TCase cases[] = {
+        {"one word, one line", QStringLiteral("W"), false},
+        {"words, one line", QStringLiteral("a few words "), false},
+        {"lines, one line", QStringLiteral("line\n"), false},
+        {"one word, wrapped", QStringLiteral("W"), true},
+        {"words, wrapped", QStringLiteral("a few words "), true},
+    };
+    const QRect rect(10, 10, 180, 80);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString text = c.Pattern.repeated(huge / c.Pattern.size());
+        // Long enough to fill the rectangle, short enough to be laid out whole.
+        const QString start = text.left(300);
+        EXPECT_EQ(Drawn(rect, text, ahLeft, avTop, c.WordWrap), Drawn(rect, start, ahLeft, avTop, c.WordWrap));
+    }
+    const QString wide = QStringLiteral("W").repeated(huge);
+    EXPECT_GE(TextWidthOf(wide, 10, false, false), TextWidthOf(wide.left(2000), 10, false, false));
+}
+
 TEST(TextRectTest, RectFromEdgesExcludesRightAndBottom)
 {
     EXPECT_EQ(RectLTRB(10, 20, 50, 60), QRect(10, 20, 40, 40));
