@@ -3,10 +3,11 @@
 // itself made non-dumpable.
 //
 // TZeroingAllocator takes its memory here. Small blocks come from size classes (16 bytes to
-// 32 KiB, powers of two) carved out of 256 KiB regions; a freed block is zeroed by the allocator
-// and kept on its class's list for reuse. Larger blocks get a mapping of their own, unmapped on
-// release. Where the system refuses to lock or mark a region, it is used as it is: secrets are
-// still wiped on release.
+// 32 KiB, powers of two) carved out of 2 MiB regions on transparent huge pages (see below); a freed block is zeroed by
+// the allocator and kept on its class's list for reuse. Larger blocks get a mapping of their own, unmapped on release;
+// from 2 MiB on (a decrypted vault file, the file image being written) that mapping is aligned to 2 MiB and asked for
+// transparent huge pages, so that filling it takes one page fault per 2 MiB instead of one per 4 KiB. Where the system
+// refuses to lock or mark a region, it is used as it is: secrets are still wiped on release.
 //
 // AddressSanitizer builds keep the allocator on the ordinary heap, where ASan sees every
 // overflow; SecureAllocate itself stays testable there.
@@ -33,7 +34,8 @@ namespace {
 constexpr std::size_t SmallestClass = 16;
 constexpr int ClassCount = 12;  // 16 B … 32 KiB
 constexpr std::size_t LargestSmallBlock = SmallestClass << (ClassCount - 1);
-constexpr std::size_t RegionSize = 256 * 1024;
+constexpr std::size_t HugePageSize = std::size_t{2} << 20;
+constexpr std::size_t RegionSize = HugePageSize;
 
 struct TFreeBlock {
     TFreeBlock* Next;
@@ -44,8 +46,9 @@ public:
     void* Allocate(std::size_t bytes)
     {
         if (bytes > LargestSmallBlock) {
-            void* region = MapRegion(RoundToPages(bytes));
-            Count(RoundToPages(bytes));
+            const std::size_t size = LargeBlockSize(bytes);
+            void* region = size >= HugePageSize ? MapHugeRegion(size) : MapRegion(size);
+            Count(size);
             return region;
         }
         const int sizeClass = ClassOf(bytes);
@@ -58,7 +61,7 @@ public:
             return block;
         }
         if (static_cast<std::size_t>(end_ - next_) < size) {
-            next_ = static_cast<std::uint8_t*>(MapRegion(RegionSize));
+            next_ = static_cast<std::uint8_t*>(MapHugeRegion(RegionSize));
             end_ = next_ + RegionSize;
         }
         void* block = next_;
@@ -70,8 +73,9 @@ public:
     void Release(void* p, std::size_t bytes) noexcept
     {
         if (bytes > LargestSmallBlock) {
-            ::munmap(p, RoundToPages(bytes));
-            inUse_ -= RoundToPages(bytes);
+            const std::size_t size = LargeBlockSize(bytes);
+            ::munmap(p, size);
+            inUse_ -= size;
             return;
         }
         const int sizeClass = ClassOf(bytes);
@@ -110,18 +114,56 @@ private:
         return (bytes + page - 1) / page * page;
     }
 
+    // Whole pages; from HugePageSize on, whole huge pages.
+    static std::size_t LargeBlockSize(std::size_t bytes) noexcept
+    {
+        const std::size_t size = RoundToPages(bytes);
+        return size >= HugePageSize ? (size + HugePageSize - 1) / HugePageSize * HugePageSize : size;
+    }
+
+    // A region of whole huge pages at a huge-page boundary (size is a multiple of HugePageSize):
+    // one more huge page is mapped, and what lies outside the aligned part unmapped again.
+    void* MapHugeRegion(std::size_t size)
+    {
+        void* mapped = ::mmap(nullptr, size + HugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + HugePageSize - 1) & ~std::uintptr_t(HugePageSize - 1);
+        if (aligned > start) {
+            ::munmap(mapped, aligned - start);
+        }
+        const std::uintptr_t end = start + size + HugePageSize;
+        if (end > aligned + size) {
+            ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+        }
+        void* region = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+        (void)::madvise(region, size, MADV_HUGEPAGE);  // a hint: without it the region has small pages
+#endif
+        Protect(region, size);
+        return region;
+    }
+
     void* MapRegion(std::size_t size)
     {
         void* region = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (region == MAP_FAILED) {
             throw std::bad_alloc();
         }
+        Protect(region, size);
+        return region;
+    }
+
+    // Out of core dumps, and locked where the limit allows.
+    static void Protect(void* region, std::size_t size) noexcept
+    {
 #if defined(MADV_DONTDUMP)
         (void)::madvise(region, size, MADV_DONTDUMP);
 #endif
         // Beyond RLIMIT_MEMLOCK this fails; the region is used unlocked.
         (void)::mlock(region, size);
-        return region;
     }
 
     std::mutex mutex_;

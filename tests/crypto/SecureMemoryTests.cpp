@@ -65,6 +65,40 @@ TEST(SecureMemory, BlocksOfEverySizeAreKeptOutOfCoreDumpsAndLocked)
     }
 }
 
+// Whether the system hands out transparent huge pages to regions that ask for them.
+bool HugePagesOnRequest()
+{
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    return std::getline(setting, line) && line.find("[never]") == std::string::npos;
+}
+
+// Large blocks (a vault file image) and the regions small blocks are carved from lie at 2 MiB
+// boundaries and ask for huge pages, so that filling them takes a page fault per 2 MiB.
+TEST(SecureMemory, LargeBlocksAndRegionsAreOnHugePages)
+{
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    GTEST_SKIP() << "AddressSanitizer builds keep secrets on the ordinary heap";
+#else
+    constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
+    for (const std::size_t size : {std::size_t{2} << 20, (std::size_t{5} << 20) + 1}) {
+        auto* block = static_cast<unsigned char*>(SecureAllocate(size));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % HugePage, 0u) << size;
+        block[0] = 1;
+        block[size - 1] = 1;  // the last byte is usable
+        if (HugePagesOnRequest()) {
+            EXPECT_NE(VmFlagsOf(block).find(" hg "), std::string::npos) << size;
+        }
+        SecureRelease(block, size);
+    }
+    void* small = SecureAllocate(40);
+    if (HugePagesOnRequest()) {
+        EXPECT_NE(VmFlagsOf(small).find(" hg "), std::string::npos);
+    }
+    SecureRelease(small, 40);
+#endif
+}
+
 TEST(SecureMemory, AReleasedBlockIsZeroedBeforeItIsHandedOutAgain)
 {
     for (const std::size_t size : {std::size_t{24}, std::size_t{1000}, std::size_t{20000}}) {
