@@ -397,6 +397,10 @@ private:
     void ReportWriteStep(TWriteStep step) const;
     // Save's writing part: F.tmp, F.bak, the rename, the folder; then remembers what it wrote.
     TSaveOutcome WriteVaultFile();
+    // Room the content document needs (a little more, so that writing it does not grow the buffer).
+    std::size_t ContentSizeEstimate() const noexcept;
+    // Writes the content document at the end of the image (a file image being built).
+    void AppendContent(TBytes& image) const;
     // Loads the document; with assignIds false, entries without an id keep an empty Id.
     void LoadDocument(std::string_view text, bool assignIds);
     // Gives a new id to every entry without a valid one or with the id of an entry before it.

@@ -211,10 +211,27 @@ void TVault::ForgetSync() noexcept
 
 void TVault::RememberEntries()
 {
-    WipeDigests(base_);
+    // Ids outlive saves: the digests of known ids are overwritten in place, new ids join, and
+    // only when some remembered id is gone (an entry deleted or merged away) is the table swept.
     base_.reserve(entries_.size());
     for (const auto& entry : entries_) {
-        base_[entry->Id] = ContentDigest(*entry);
+        base_.try_emplace(entry->Id).first->second = ContentDigest(*entry);
+    }
+    if (base_.size() == entries_.size()) {
+        return;  // every remembered id belongs to an entry
+    }
+    std::unordered_set<std::string_view> present;
+    present.reserve(entries_.size());
+    for (const auto& entry : entries_) {
+        present.insert(entry->Id);
+    }
+    for (auto item = base_.begin(); item != base_.end();) {
+        if (present.contains(item->first)) {
+            ++item;
+        } else {
+            SecureZero(item->second.data(), item->second.size());
+            item = base_.erase(item);
+        }
     }
 }
 
