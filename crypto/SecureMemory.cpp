@@ -36,6 +36,7 @@ constexpr int ClassCount = 12;  // 16 B … 32 KiB
 constexpr std::size_t LargestSmallBlock = SmallestClass << (ClassCount - 1);
 constexpr std::size_t HugePageSize = std::size_t{2} << 20;
 constexpr std::size_t RegionSize = HugePageSize;
+constexpr std::size_t HugeBlockThreshold = std::size_t{1} << 20;
 
 struct TFreeBlock {
     TFreeBlock* Next;
@@ -47,7 +48,7 @@ public:
     {
         if (bytes > LargestSmallBlock) {
             const std::size_t size = LargeBlockSize(bytes);
-            void* region = size >= HugePageSize ? MapHugeRegion(size) : MapRegion(size);
+            void* region = size >= HugeBlockThreshold ? MapHugeRegion(size) : MapRegion(size);
             Count(size);
             return region;
         }
@@ -114,11 +115,11 @@ private:
         return (bytes + page - 1) / page * page;
     }
 
-    // Whole pages; from HugePageSize on, whole huge pages.
+    // Whole pages; from HugeBlockThreshold on, whole huge pages.
     static std::size_t LargeBlockSize(std::size_t bytes) noexcept
     {
         const std::size_t size = RoundToPages(bytes);
-        return size >= HugePageSize ? (size + HugePageSize - 1) / HugePageSize * HugePageSize : size;
+        return size >= HugeBlockThreshold ? (size + HugePageSize - 1) / HugePageSize * HugePageSize : size;
     }
 
     // A region of whole huge pages at a huge-page boundary (size is a multiple of HugePageSize):

@@ -241,7 +241,6 @@ void TVault::AppendContent(TBytes& image) const
     WriteContent(out, entries_, deleted_);
 }
 
-
 // Reading
 // -------
 

@@ -3,6 +3,8 @@
 #include "store/TextRules.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 TVault::~TVault()
 {
@@ -47,10 +49,109 @@ void TVault::DeleteEntry(const TVaultEntry* entry)
     entries_.erase(found);
 }
 
+namespace {
+
+// A title's place in the sort: its first sixteen folded bytes as two numbers (zeros after the
+// end of a shorter title), where its folded bytes after those start, its length and its position.
+struct TTitleKey {
+    std::uint64_t First;
+    std::uint64_t Second;
+    std::size_t Start;
+    std::uint32_t Length;
+    std::uint32_t Position;
+};
+
+// Secure memory for `count` keys (they hold the titles' first bytes), wiped and released at the end.
+class TTitleKeys {
+public:
+    explicit TTitleKeys(std::size_t count)
+        : bytes_(count * sizeof(TTitleKey)), keys_(static_cast<TTitleKey*>(SecureAllocate(bytes_))), count_(count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            new (keys_ + i) TTitleKey{};
+        }
+    }
+    ~TTitleKeys() { SecureRelease(keys_, bytes_); }
+    TTitleKeys(const TTitleKeys&) = delete;
+    TTitleKeys& operator=(const TTitleKeys&) = delete;
+
+    TTitleKey* begin() noexcept { return keys_; }
+    TTitleKey* end() noexcept { return keys_ + count_; }
+    TTitleKey& operator[](std::size_t i) noexcept { return keys_[i]; }
+
+private:
+    std::size_t bytes_;
+    TTitleKey* keys_;
+    std::size_t count_;
+};
+
+}  // namespace
+
 void TVault::SortByTitle()
 {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const auto& a, const auto& b) { return CompareAsciiNoCase(a->Title, b->Title) < 0; });
+    // Every title is folded once and the sort compares folded bytes: the order of
+    // CompareAsciiNoCase, with equal titles kept in vault order as a stable sort keeps them. The
+    // first sixteen folded bytes of each title, as two numbers, decide most comparisons; the
+    // rest of a title is looked at only when those tie.
+    const std::size_t count = entries_.size();
+    if (count < 2) {
+        return;
+    }
+    // Entries and their titles lie in separate blocks in no memory order: the walk asks for the
+    // entry a few places ahead, and for the title of a nearer one, before they are needed.
+    constexpr std::size_t EntryAhead = 16;
+    constexpr std::size_t TitleAhead = 8;
+    constexpr std::size_t PrefixLength = 16;
+    TBytes tails;  // the folded bytes after each title's first sixteen
+    tails.reserve(count * PrefixLength);
+    TTitleKeys keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + EntryAhead < count) {
+            __builtin_prefetch(entries_[i + EntryAhead].get());
+        }
+        if (i + TitleAhead < count) {
+            __builtin_prefetch(entries_[i + TitleAhead]->Title.data());
+        }
+        const std::string_view title = entries_[i]->Title;
+        std::uint64_t prefix[2] = {0, 0};
+        const std::size_t head = std::min(title.size(), PrefixLength);
+        for (std::size_t k = 0; k < head; ++k) {
+            prefix[k / 8] |= std::uint64_t{FoldAsciiUpper(title[k])} << (56 - 8 * (k % 8));
+        }
+        keys[i] = TTitleKey{prefix[0], prefix[1], tails.size(), static_cast<std::uint32_t>(title.size()),
+                            static_cast<std::uint32_t>(i)};
+        for (std::size_t k = head; k < title.size(); ++k) {
+            tails.push_back(FoldAsciiUpper(title[k]));
+        }
+        SecureZero(prefix, sizeof prefix);
+    }
+    std::sort(keys.begin(), keys.end(), [&tails](const TTitleKey& a, const TTitleKey& b) {
+        // Prefixes that differ decide: the zeros after a short title can only tie with real zero
+        // bytes, and a tie is settled below.
+        if (a.First != b.First) {
+            return a.First < b.First;
+        }
+        if (a.Second != b.Second) {
+            return a.Second < b.Second;
+        }
+        const std::uint32_t common = std::min(a.Length, b.Length);
+        if (common > PrefixLength) {
+            const int byBytes = std::memcmp(tails.data() + a.Start, tails.data() + b.Start, common - PrefixLength);
+            if (byBytes != 0) {
+                return byBytes < 0;
+            }
+        }
+        if (a.Length != b.Length) {
+            return a.Length < b.Length;  // a prefix sorts first
+        }
+        return a.Position < b.Position;
+    });
+    std::vector<std::unique_ptr<TVaultEntry>> sorted;
+    sorted.reserve(count);
+    for (const TTitleKey& key : keys) {
+        sorted.push_back(std::move(entries_[key.Position]));
+    }
+    entries_.swap(sorted);
 }
 
 void TVault::GetCategories(std::vector<TSecretString>& list) const

@@ -564,8 +564,10 @@ void BM_GoalSortTitles(benchmark::State& state)
         state.ResumeTiming();
         const goals::TCost cost = goals::Measure([&] { vault.SortByTitle(); });
         goals::AddSample("sort.cpu." + std::to_string(entries), cost.CpuMs);
+        goals::AddSample("sort.faults", double(cost.Faults));
     }
     state.counters["sorted"] = vault.IsSortedByTitle() ? 1 : 0;
+    state.counters["faults_median"] = goals::Median("sort.faults");
 }
 
 }  // namespace

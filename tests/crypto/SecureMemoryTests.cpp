@@ -73,15 +73,15 @@ bool HugePagesOnRequest()
     return std::getline(setting, line) && line.find("[never]") == std::string::npos;
 }
 
-// Large blocks (a vault file image) and the regions small blocks are carved from lie at 2 MiB
-// boundaries and ask for huge pages, so that filling them takes a page fault per 2 MiB.
+// Blocks from 1 MiB on (a vault file image) and the regions small blocks are carved from lie at
+// 2 MiB boundaries and ask for huge pages, so that filling them takes a page fault per 2 MiB.
 TEST(SecureMemory, LargeBlocksAndRegionsAreOnHugePages)
 {
 #if defined(KH_SECRETS_ON_ORDINARY_HEAP)
     GTEST_SKIP() << "AddressSanitizer builds keep secrets on the ordinary heap";
 #else
     constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
-    for (const std::size_t size : {std::size_t{2} << 20, (std::size_t{5} << 20) + 1}) {
+    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{2} << 20, (std::size_t{5} << 20) + 1}) {
         auto* block = static_cast<unsigned char*>(SecureAllocate(size));
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % HugePage, 0u) << size;
         block[0] = 1;

@@ -1,6 +1,10 @@
 // Entries and the vault's in-memory operations.
 #include "StoreTestSupport.h"
 
+#include "store/TextRules.h"
+
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -102,6 +106,36 @@ TEST(Vault, SortByTitleTreatsCaseVariantsAsEqual)
     const std::string third = Text(vault.Entries(2).Title);
     const std::string fourth = Text(vault.Entries(3).Title);
     EXPECT_TRUE((third == "MAIL" && fourth == "mail") || (third == "mail" && fourth == "MAIL"));
+}
+
+// The sort folds each title once and compares the first eight folded bytes as one number: titles
+// that tie there, are prefixes of each other, hold zero bytes (the padding of short titles) or
+// bytes above 0x7F must still come out in the order of TitleBefore, equal ones in vault order.
+TEST(Vault, SortByTitleGivesTheTitleOrderAroundTheFoldedPrefix)
+{
+    static constexpr char Alphabet[] = {'a', 'A', 'b', 'Z', '_', '\0', '\x01', '\xC3', '\xFF'};
+    std::mt19937 random(2024);
+    TVault vault;
+    std::vector<const TVaultEntry*> expected;
+    for (int i = 0; i < 3000; ++i) {
+        std::string title = i % 3 == 0 ? "Account " : i % 3 == 1 ? "Account number 1" : "";  // common first bytes
+        const std::size_t length = random() % 13;
+        for (std::size_t k = 0; k < length; ++k) {
+            title.push_back(Alphabet[random() % sizeof Alphabet]);
+        }
+        vault.AddEntry(MakeEntry(title));
+        expected.push_back(&vault.Entries(i));
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const TVaultEntry* a, const TVaultEntry* b) { return TitleBefore(a->Title, b->Title); });
+    vault.SortByTitle();
+    ASSERT_EQ(std::size_t(vault.Count()), expected.size());
+    std::size_t misplaced = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        misplaced += &vault.Entries(std::int32_t(i)) != expected[i];
+    }
+    EXPECT_EQ(misplaced, 0u);
+    EXPECT_TRUE(vault.IsSortedByTitle());
 }
 
 TEST(Vault, GetCategoriesTrimsAndKeepsTheFirstSpelling)
