@@ -175,6 +175,72 @@ void TVault::GetCategories(std::vector<TSecretString>& list) const
     }
 }
 
+void TVault::CountCategories(std::vector<TCategoryCount>& list, std::int32_t& uncategorized) const
+{
+    for (TCategoryCount& old : list) {
+        WipeString(old.Name);
+    }
+    list.clear();
+    uncategorized = 0;
+    // Each distinct category (told apart without regard to ASCII case) once, found by a hash of
+    // its folded bytes in an open-addressing table of positions; the names stay in the entries
+    // until the end, and the hashes, taken from them, lie in wiped memory.
+    struct TSeen {
+        std::string_view Name;
+        std::int32_t Count;
+    };
+    std::vector<TSeen> seen;
+    std::vector<std::uint64_t, TZeroingAllocator<std::uint64_t>> hashes;
+    std::vector<std::uint32_t> table(64, 0);  // position + 1 in `seen`; 0: free
+    const auto hashOf = [](std::string_view name) noexcept {
+        std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+        for (const char c : name) {
+            hash = (hash ^ FoldAsciiUpper(c)) * 1099511628211u;
+        }
+        return hash;
+    };
+    for (const auto& entry : entries_) {
+        const std::string_view category = TrimControlAndSpace(entry->Category);
+        if (category.empty()) {
+            ++uncategorized;
+            continue;
+        }
+        const std::uint64_t hash = hashOf(category);
+        std::size_t slot = hash & (table.size() - 1);
+        while (table[slot] != 0) {
+            const std::size_t at = table[slot] - 1;
+            if (hashes[at] == hash && SameAsciiNoCase(seen[at].Name, category)) {
+                break;
+            }
+            slot = (slot + 1) & (table.size() - 1);
+        }
+        if (table[slot] != 0) {
+            ++seen[table[slot] - 1].Count;
+            continue;
+        }
+        seen.push_back({category, 1});
+        hashes.push_back(hash);
+        table[slot] = static_cast<std::uint32_t>(seen.size());
+        if (seen.size() * 2 > table.size()) {
+            std::vector<std::uint32_t> larger(table.size() * 2, 0);
+            for (std::size_t at = 0; at < seen.size(); ++at) {
+                std::size_t place = hashes[at] & (larger.size() - 1);
+                while (larger[place] != 0) {
+                    place = (place + 1) & (larger.size() - 1);
+                }
+                larger[place] = static_cast<std::uint32_t>(at + 1);
+            }
+            table.swap(larger);
+        }
+    }
+    std::sort(seen.begin(), seen.end(),
+              [](const TSeen& a, const TSeen& b) { return CompareAsciiNoCase(a.Name, b.Name) < 0; });
+    list.reserve(seen.size());
+    for (const TSeen& category : seen) {
+        list.push_back({TSecretString(category.Name), category.Count});
+    }
+}
+
 bool TVault::IsSortedByTitle() const noexcept
 {
     for (std::size_t i = 1; i < entries_.size(); ++i) {

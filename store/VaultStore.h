@@ -113,6 +113,12 @@ struct TPasswordHistoryItem {
     ~TPasswordHistoryItem() { SecureZero(Password.data(), Password.capacity()); }
 };
 
+// A category as the navigation lists it, with the number of entries in it.
+struct TCategoryCount {
+    TSecretString Name;  // the first spelling in vault order, trimmed
+    std::int32_t Count = 0;
+};
+
 // The most passwords an entry's history keeps; the oldest falls off.
 inline constexpr std::size_t MaxPasswordHistory = 10;
 
@@ -241,6 +247,10 @@ public:
     // without regard to ASCII letter case; the first spelling in vault order is listed.
     // Categories are copies of entry fields, so they stay in wiped memory like the entries.
     void GetCategories(std::vector<TSecretString>& list) const;
+    // The categories of GetCategories (the same names in the same order), each with the number of
+    // entries CountInCategory counts for it, and the number of entries without a category; in
+    // one pass over the entries.
+    void CountCategories(std::vector<TCategoryCount>& list, std::int32_t& uncategorized) const;
     // True when the entries already stand in SortByTitle's order, so that a sort would move nothing.
     bool IsSortedByTitle() const noexcept;
     // The number of entries whose trimmed category equals the name without regard to ASCII case;

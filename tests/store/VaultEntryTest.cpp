@@ -4,7 +4,9 @@
 #include "store/TextRules.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -158,6 +160,34 @@ TEST(Vault, GetCategoriesTrimsAndKeepsTheFirstSpelling)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Bank", "Work", "\xC3\x84pfel", "\xC3\xA4pfel"}));
     EXPECT_EQ(Text(vault.Entries(0).Category), " Work");  // entries keep their spaces
+}
+
+// One counting pass gives what the navigation used to ask for one category at a time: the names
+// of GetCategories in their order and the counts of CountInCategory, over categories that differ
+// in ASCII case, in surrounding blanks, in non-ASCII case, and that are empty or blank.
+TEST(Vault, CountCategoriesAgreesWithGetCategoriesAndCountInCategory)
+{
+    static const char* const Spellings[] = {"Work", "work", " WORK\t", "Bank", "bank ", "", " \n", "\xC3\xA4pfel",
+                                            "\xC3\x84pfel", "W\xC3\x96RK", "Home", "home2", "Z", "z"};
+    std::mt19937 random(7);
+    TVault vault;
+    for (int i = 0; i < 500; ++i) {
+        vault.AddEntry(MakeEntry(std::to_string(i), "", "", "", Spellings[random() % std::size(Spellings)]));
+    }
+    for (int i = 0; i < 300; ++i) {  // enough categories to grow the table several times
+        vault.AddEntry(MakeEntry("c" + std::to_string(i), "", "", "", "Category " + std::to_string(i % 150)));
+    }
+    std::vector<TSecretString> names;
+    vault.GetCategories(names);
+    std::vector<TCategoryCount> counted{{TSecretString("stale"), 9}};
+    std::int32_t uncategorized = -1;
+    vault.CountCategories(counted, uncategorized);
+    ASSERT_EQ(counted.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(Text(counted[i].Name), Text(names[i])) << i;
+        EXPECT_EQ(counted[i].Count, vault.CountInCategory(names[i])) << Text(names[i]);
+    }
+    EXPECT_EQ(uncategorized, vault.CountInCategory(""));
 }
 
 TEST(Vault, CloseWipesEntriesKeysAndSaltButKeepsFileNameAndIterations)
