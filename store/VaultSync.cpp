@@ -138,15 +138,70 @@ std::string NewEntryId()
     return HexId(bytes);
 }
 
+namespace {
+
+// The id's 32 hexadecimal digits as two numbers; false when it is no valid id (IsValidEntryId).
+bool ParseEntryId(std::string_view id, std::uint64_t& high, std::uint64_t& low) noexcept
+{
+    if (id.size() != EntryIdBytes * 2) {
+        return false;
+    }
+    std::uint64_t words[2] = {0, 0};
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        std::uint64_t digit;
+        if (c >= '0' && c <= '9') {
+            digit = std::uint64_t(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = std::uint64_t(c - 'a' + 10);
+        } else {
+            return false;
+        }
+        words[i / 16] = (words[i / 16] << 4) | digit;
+    }
+    high = words[0];
+    low = words[1];
+    return true;
+}
+
+}  // namespace
+
 void TVault::AssignMissingIds()
 {
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(entries_.size());
+    // The ids taken so far, as numbers in an open-addressing table twice the size of the list:
+    // the first entry with an id keeps it, a later one with the same id is missing one.
+    std::size_t capacity = 16;
+    while (capacity < entries_.size() * 2) {
+        capacity *= 2;
+    }
+    struct TSlot {
+        std::uint64_t High;
+        std::uint64_t Low;
+        bool Used;
+    };
+    std::vector<TSlot> taken(capacity, TSlot{0, 0, false});
     std::vector<TVaultEntry*> missing;
     for (const auto& entry : entries_) {
-        if (!IsValidEntryId(entry->Id) || !seen.insert(entry->Id).second) {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        if (!ParseEntryId(entry->Id, high, low)) {
             missing.push_back(entry.get());
+            continue;
         }
+        // The final mix of SplitMix64 spreads ids that a writer did not draw at random.
+        std::uint64_t mixed = high ^ (low * 0x9E3779B97F4A7C15u);
+        mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+        mixed ^= mixed >> 31;
+        std::size_t slot = mixed & (capacity - 1);
+        while (taken[slot].Used && (taken[slot].High != high || taken[slot].Low != low)) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        if (taken[slot].Used) {
+            missing.push_back(entry.get());
+            continue;
+        }
+        taken[slot] = TSlot{high, low, true};
     }
     if (missing.empty()) {
         return;

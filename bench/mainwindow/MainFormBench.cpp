@@ -7,8 +7,8 @@
 // - one edit until the file is saved (fsync included) and the window painted and answering again:
 //   the steps the entry dialog's Save sets off, without the dialog;
 // - one keystroke in the search box until the list is repainted;
-// - filling the sidebar (the health check and the categories with their counts), as after every
-//   unlock, add, edit and delete.
+// - filling the sidebar: its rows (the categories with their counts), and the whole refresh every
+//   unlock, add, edit and delete runs (the password health check, then the rows).
 // Each timed figure is one such action. Times are the processor time of the window's thread
 // (wall time in brackets), medians of every run; the goals are printed at the end.
 #include "mainwindow/MainForm.h"
@@ -170,8 +170,7 @@ void Keystroke(QLineEdit* edit, int key, const QString& text)
 
 // Each iteration times one keystroke: a character typed after the text already in the box. The
 // Backspace that restores the box runs outside the timing.
-void SearchKeystroke(benchmark::State& state, const char* sample, const QString& before, int key,
-                     const QString& typed)
+void SearchKeystroke(benchmark::State& state, const char* sample, const QString& before, int key, const QString& typed)
 {
     TBenchWindow& window = BenchWindow();
     window.EnsureOpen();
@@ -211,7 +210,19 @@ void BM_SearchNoMatch(benchmark::State& state)
     SearchKeystroke(state, "search.none", "drawer", Qt::Key_Z, "z");
 }
 
-void BM_FillSidebar(benchmark::State& state)
+// The sidebar's rows: the categories with their counts (and the other rows).
+void BM_FillSidebarRows(benchmark::State& state)
+{
+    TBenchWindow& window = BenchWindow();
+    window.EnsureOpen();
+    for (auto _ : state) {
+        const goals::TCost cost = goals::Measure([&] { window.Form().View()->FillNavigationRows(); });
+        goals::AddSample("sidebar.rows.cpu", cost.CpuMs);
+    }
+}
+
+// What every unlock, add, edit and delete runs: the password health check, then the rows.
+void BM_FillSidebarWithHealthCheck(benchmark::State& state)
 {
     TBenchWindow& window = BenchWindow();
     window.EnsureOpen();
@@ -226,7 +237,8 @@ BENCHMARK(BM_EditSavedAndAnswering)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_SearchFirstLetter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNarrowing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNoMatch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillSidebar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillSidebarRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillSidebarWithHealthCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -241,7 +253,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchWindow.reset();
 
-    std::printf("\nGoals (medians of every timed run; processor time of the window's thread, wall time in brackets):\n");
+    std::printf(
+        "\nGoals (medians of every timed run; processor time of the window's thread, wall time in brackets):\n");
     goals::ReportTime("Enter -> vault view painted, 100 000 entries, derivation included", "enter.cpu", "enter.wall",
                       250);
     goals::ReportTime("one edit -> saved (fsync) -> window painted and answering", "edit.cpu", "edit.wall", 250);
@@ -258,7 +271,8 @@ int main(int argc, char** argv)
         goals::ReportTime("search keystroke -> list repainted (slowest kind: " + slowestName.substr(7) + ")",
                           slowestName, "", 16);
     }
-    goals::ReportTime("filling the sidebar, 100 000 entries in 1 000 categories", "sidebar.cpu", "", 20);
+    goals::ReportTime("filling the sidebar, 100 000 entries in 1 000 categories", "sidebar.rows.cpu", "", 20);
+    goals::ReportTime("  the same with the password health check it follows", "sidebar.cpu", "", 20);
     benchmark::Shutdown();
     return 0;
 }

@@ -167,8 +167,8 @@ TEST(Vault, GetCategoriesTrimsAndKeepsTheFirstSpelling)
 // in ASCII case, in surrounding blanks, in non-ASCII case, and that are empty or blank.
 TEST(Vault, CountCategoriesAgreesWithGetCategoriesAndCountInCategory)
 {
-    static const char* const Spellings[] = {"Work", "work", " WORK\t", "Bank", "bank ", "", " \n", "\xC3\xA4pfel",
-                                            "\xC3\x84pfel", "W\xC3\x96RK", "Home", "home2", "Z", "z"};
+    static const char* const Spellings[] = {"Work",         "work",         " WORK\t",     "Bank", "bank ", "",  " \n",
+                                            "\xC3\xA4pfel", "\xC3\x84pfel", "W\xC3\x96RK", "Home", "home2", "Z", "z"};
     std::mt19937 random(7);
     TVault vault;
     for (int i = 0; i < 500; ++i) {
