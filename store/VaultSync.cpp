@@ -168,40 +168,58 @@ bool ParseEntryId(std::string_view id, std::uint64_t& high, std::uint64_t& low) 
 
 void TVault::AssignMissingIds()
 {
-    // The ids taken so far, as numbers in an open-addressing table twice the size of the list:
-    // the first entry with an id keeps it, a later one with the same id is missing one.
+    // The ids taken so far, found through an open-addressing table of 32 bits of their hash and
+    // their place in the list of ids (eight bytes a slot, so that it stays small): the first entry
+    // with an id keeps it, a later one with the same id is missing one. The ids are read in a
+    // first walk, so that the second can ask for table slots a few ids ahead.
+    const std::size_t count = entries_.size();
     std::size_t capacity = 16;
-    while (capacity < entries_.size() * 2) {
+    while (capacity < count + count / 2) {
         capacity *= 2;
     }
-    struct TSlot {
+    struct TParsedId {
         std::uint64_t High;
         std::uint64_t Low;
-        bool Used;
+        std::uint64_t Mixed;
+        bool Valid;
     };
-    std::vector<TSlot> taken(capacity, TSlot{0, 0, false});
-    std::vector<TVaultEntry*> missing;
-    for (const auto& entry : entries_) {
-        std::uint64_t high = 0;
-        std::uint64_t low = 0;
-        if (!ParseEntryId(entry->Id, high, low)) {
-            missing.push_back(entry.get());
-            continue;
-        }
+    std::vector<TParsedId> parsed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        TParsedId& id = parsed[i];
+        id.Valid = ParseEntryId(entries_[i]->Id, id.High, id.Low);
         // The final mix of SplitMix64 spreads ids that a writer did not draw at random.
-        std::uint64_t mixed = high ^ (low * 0x9E3779B97F4A7C15u);
+        std::uint64_t mixed = id.High ^ (id.Low * 0x9E3779B97F4A7C15u);
         mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
         mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
-        mixed ^= mixed >> 31;
-        std::size_t slot = mixed & (capacity - 1);
-        while (taken[slot].Used && (taken[slot].High != high || taken[slot].Low != low)) {
-            slot = (slot + 1) & (capacity - 1);
+        id.Mixed = mixed ^ (mixed >> 31);
+    }
+    constexpr std::size_t SlotAhead = 8;
+    std::vector<std::uint64_t> table(capacity, 0);  // hash << 32 | position + 1; 0: free
+    std::vector<TVaultEntry*> missing;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + SlotAhead < count) {
+            __builtin_prefetch(&table[parsed[i + SlotAhead].Mixed & (capacity - 1)]);
         }
-        if (taken[slot].Used) {
-            missing.push_back(entry.get());
+        const TParsedId& id = parsed[i];
+        if (!id.Valid) {
+            missing.push_back(entries_[i].get());
             continue;
         }
-        taken[slot] = TSlot{high, low, true};
+        const std::uint64_t hash = id.Mixed >> 32;
+        std::size_t slot = id.Mixed & (capacity - 1);
+        bool repeated = false;
+        for (; table[slot] != 0; slot = (slot + 1) & (capacity - 1)) {
+            const TParsedId& other = parsed[(table[slot] & 0xFFFFFFFFu) - 1];
+            if ((table[slot] >> 32) == hash && other.High == id.High && other.Low == id.Low) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated) {
+            missing.push_back(entries_[i].get());
+            continue;
+        }
+        table[slot] = (hash << 32) | (i + 1);
     }
     if (missing.empty()) {
         return;
