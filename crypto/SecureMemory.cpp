@@ -3,7 +3,9 @@
 // itself made non-dumpable.
 //
 // TZeroingAllocator takes its memory here. Small blocks come from size classes (16 bytes to
-// 32 KiB, powers of two) carved out of 2 MiB regions on transparent huge pages (see below); a freed block is zeroed by
+// 32 KiB: the powers of two and the sizes halfway between, 48, 96, 192 and so on, all multiples
+// of 16, so that no block wastes more than a third) carved out of 2 MiB regions on transparent
+// huge pages (see below); a freed block is zeroed by
 // the allocator and kept on its class's list for reuse. Larger blocks get a mapping of their own, unmapped on release;
 // from 2 MiB on (a decrypted vault file, the file image being written) that mapping is aligned to 2 MiB and asked for
 // transparent huge pages, so that filling it takes one page fault per 2 MiB instead of one per 4 KiB. Where the system
@@ -14,6 +16,7 @@
 #include "VaultCrypto.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -31,9 +34,20 @@ namespace {
 
 #if defined(__unix__)
 
-constexpr std::size_t SmallestClass = 16;
-constexpr int ClassCount = 12;  // 16 B … 32 KiB
-constexpr std::size_t LargestSmallBlock = SmallestClass << (ClassCount - 1);
+// 16, 32, 48, 64, 96, 128, 192, … 24576, 32768.
+constexpr int ClassCount = 22;
+constexpr std::size_t LargestSmallBlock = 32768;
+
+constexpr std::size_t ClassSize(int sizeClass) noexcept
+{
+    if (sizeClass == 0) {
+        return 16;
+    }
+    // Odd classes: 32 << k; even ones: 48 << k.
+    return sizeClass % 2 == 1 ? std::size_t{32} << (sizeClass / 2) : std::size_t{48} << (sizeClass / 2 - 1);
+}
+static_assert(ClassSize(1) == 32 && ClassSize(2) == 48 && ClassSize(3) == 64 && ClassSize(4) == 96);
+static_assert(ClassSize(ClassCount - 1) == LargestSmallBlock);
 constexpr std::size_t HugePageSize = std::size_t{2} << 20;
 constexpr std::size_t RegionSize = HugePageSize;
 constexpr std::size_t HugeBlockThreshold = std::size_t{1} << 20;
@@ -54,7 +68,7 @@ public:
         }
         const int sizeClass = ClassOf(bytes);
         std::lock_guard<std::mutex> lock(mutex_);
-        const std::size_t size = SmallestClass << sizeClass;
+        const std::size_t size = ClassSize(sizeClass);
         Count(size);
         if (TFreeBlock* block = free_[sizeClass]) {
             free_[sizeClass] = block->Next;
@@ -80,7 +94,7 @@ public:
             return;
         }
         const int sizeClass = ClassOf(bytes);
-        inUse_ -= SmallestClass << sizeClass;
+        inUse_ -= ClassSize(sizeClass);
         std::lock_guard<std::mutex> lock(mutex_);
         auto* block = static_cast<TFreeBlock*>(p);
         block->Next = free_[sizeClass];
@@ -100,13 +114,17 @@ private:
         }
     }
 
+    // The smallest class that holds `bytes` (1 to LargestSmallBlock).
     static int ClassOf(std::size_t bytes) noexcept
     {
-        int sizeClass = 0;
-        while ((SmallestClass << sizeClass) < bytes) {
-            ++sizeClass;
+        if (bytes <= 16) {
+            return 0;
         }
-        return sizeClass;
+        // p: the power of two at or above bytes (32 << k); the class between p / 2 and p holds
+        // bytes when it is at most three quarters of p.
+        const int k = static_cast<int>(std::bit_width(bytes - 1)) - 5;  // bytes in (16 << k, 32 << k]
+        const int power = 2 * k + 1;
+        return power > 1 && bytes <= ClassSize(power - 1) ? power - 1 : power;
     }
 
     static std::size_t RoundToPages(std::size_t bytes) noexcept

@@ -147,6 +147,11 @@ public:
     // Wipes as well: short texts live inside the object, where the zeroing allocator cannot reach.
     ~TVaultEntry() { Wipe(); }
 
+    // An entry lives in secure memory (SecureAllocate), like the texts it points to: short texts
+    // are kept inside the object itself. The object is zeroed as it is released.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     // Copies all fields, Id included.
     void Assign(const TVaultEntry& source);
     // Wipes Title, Username, Password, Url, Category, Notes, every History password (then empties

@@ -576,8 +576,53 @@ BENCHMARK(BM_GoalOpenPairedWithOpenSSL)->Arg(GoalEntries)->Unit(benchmark::kMill
 BENCHMARK(BM_GoalSaveAfterEdit)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_GoalSortTitles)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The first open in a fresh process: `kh_bench_store --first-open <file>` opens the bench vault
+// once (its key derivation has the lowest iteration count: about a millisecond) and prints the
+// page faults and processor time; the goal benchmark runs itself that way, since a process that
+// opened a vault before reuses the memory it freed.
+int FirstOpen(const std::string& file)
+{
+    TVault vault;
+    const goals::TCost cost = goals::Measure([&] { vault.Open(file, BenchPassword); });
+    std::printf("%ld %.3f\n", cost.Faults, cost.CpuMs);
+    return 0;
+}
+
+// Runs FirstOpen in a new process of this program; false when that failed.
+bool MeasureFirstOpen(const TBenchVault& source, long& faults, double& cpuMs)
+{
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --first-open '" + source.File + "'";
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) {
+        return false;
+    }
+    const bool read = std::fscanf(child, "%ld %lf", &faults, &cpuMs) == 2;
+    return ::pclose(child) == 0 && read;
+}
+
+void BM_GoalFirstOpenInAFreshProcess(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        long faults = 0;
+        double cpuMs = 0;
+        if (!MeasureFirstOpen(source, faults, cpuMs)) {
+            state.SkipWithError("the child process failed");
+            break;
+        }
+        goals::AddSample("open.first.faults", double(faults));
+        goals::AddSample("open.first.cpu", cpuMs);
+    }
+    state.counters["faults_median"] = goals::Median("open.first.faults");
+}
+
+BENCHMARK(BM_GoalFirstOpenInAFreshProcess)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--first-open") {
+        return FirstOpen(argv[2]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -592,7 +637,14 @@ int main(int argc, char** argv)
                           goals::Format(", wall %.0f ms)", goals::Median("open.wall")),
                       goals::Format("OpenSSL %.0f ms", goals::Median("open.openssl.cpu")), "<= 2 x", ratio <= 2);
         const double faults = goals::Median("open.faults");
-        goals::Report("page faults of that open", goals::Format("%.0f", faults), "-", "<= 3000", faults <= 3000);
+        goals::Report("page faults of that open (a process that opened one before)", goals::Format("%.0f", faults), "-",
+                      "<= 3000", faults <= 3000);
+    }
+    if (goals::HasSamples("open.first.faults")) {
+        const double faults = goals::Median("open.first.faults");
+        goals::Report("page faults of the first open in a fresh process",
+                      goals::Format("%.0f", faults) + goals::Format(" (%.0f ms)", goals::Median("open.first.cpu")), "-",
+                      "<= 3000", faults <= 3000);
     }
     for (const char* what : {"open", "save"}) {
         const std::string name = std::string(what) + ".peak";

@@ -116,6 +116,25 @@ TEST(SecureMemory, AReleasedBlockIsZeroedBeforeItIsHandedOutAgain)
     }
 }
 
+// Blocks are counted with the size of their class: the powers of two and the sizes halfway
+// between, so that a block holds at least three quarters of its class.
+TEST(SecureMemory, BlocksTakeTheSmallestClassThatHoldsThem)
+{
+    struct TCase {
+        std::size_t Bytes;
+        std::size_t Class;
+    };
+    for (const TCase c :
+         {TCase{1, 16}, TCase{16, 16}, TCase{17, 32}, TCase{32, 32}, TCase{33, 48}, TCase{48, 48}, TCase{49, 64},
+          TCase{65, 96}, TCase{97, 128}, TCase{352, 384}, TCase{385, 512}, TCase{24577, 32768}, TCase{32768, 32768}}) {
+        const std::size_t before = SecureMemoryInUse();
+        void* block = SecureAllocate(c.Bytes);
+        EXPECT_EQ(SecureMemoryInUse() - before, c.Class) << c.Bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u) << c.Bytes;
+        SecureRelease(block, c.Bytes);
+    }
+}
+
 TEST(SecureMemory, UseAndPeakAreCounted)
 {
     const std::size_t before = SecureMemoryInUse();

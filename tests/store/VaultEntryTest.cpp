@@ -11,6 +11,21 @@
 
 namespace {
 
+// Short texts live inside the entry object, so the object itself is taken from secure memory.
+TEST(VaultEntry, TheObjectLivesInSecureMemory)
+{
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    GTEST_SKIP() << "AddressSanitizer builds keep secrets on the ordinary heap";
+#else
+    const std::size_t before = SecureMemoryInUse();
+    auto entry = std::make_unique<TVaultEntry>();
+    entry->Password = "short";  // inside the object
+    EXPECT_GE(SecureMemoryInUse() - before, sizeof(TVaultEntry));
+    entry.reset();
+    EXPECT_EQ(SecureMemoryInUse(), before);
+#endif
+}
+
 TEST(VaultEntry, AssignCopiesAllNineFields)
 {
     TVaultEntry source;
