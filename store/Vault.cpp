@@ -3,6 +3,7 @@
 #include "store/TextRules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -85,6 +86,23 @@ private:
     std::size_t count_;
 };
 
+// Eight bytes as a big-endian number with the ASCII letters a-z folded to upper case, all eight
+// at once: a byte below 0x80 whose low seven bits lie in 'a' to 'z' loses 0x20.
+std::uint64_t FoldedBigEndian(const std::uint8_t* bytes) noexcept
+{
+    std::uint64_t x = 0;
+    std::memcpy(&x, bytes, sizeof x);
+    if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+    }
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    const std::uint64_t low7 = x & (0x7F * Ones);
+    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * Ones;   // high bit: low7 >= 'a'
+    const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * Ones;  // high bit: low7 > 'z'
+    const std::uint64_t lower = atLeastA & ~pastZ & ~x & (0x80 * Ones);
+    return x - (lower >> 2);
+}
+
 }  // namespace
 
 void TVault::SortByTitle()
@@ -105,6 +123,7 @@ void TVault::SortByTitle()
     TBytes tails;  // the folded bytes after each title's first sixteen
     tails.reserve(count * PrefixLength);
     TTitleKeys keys(count);
+    std::uint8_t prefix[PrefixLength] = {};  // a title's first bytes, zeros after a short one
     for (std::size_t i = 0; i < count; ++i) {
         if (i + EntryAhead < count) {
             __builtin_prefetch(entries_[i + EntryAhead].get());
@@ -113,18 +132,18 @@ void TVault::SortByTitle()
             __builtin_prefetch(entries_[i + TitleAhead]->Title.data());
         }
         const std::string_view title = entries_[i]->Title;
-        std::uint64_t prefix[2] = {0, 0};
         const std::size_t head = std::min(title.size(), PrefixLength);
-        for (std::size_t k = 0; k < head; ++k) {
-            prefix[k / 8] |= std::uint64_t{FoldAsciiUpper(title[k])} << (56 - 8 * (k % 8));
+        std::memcpy(prefix, title.data(), head);
+        keys[i] = TTitleKey{FoldedBigEndian(prefix), FoldedBigEndian(prefix + 8), tails.size(),
+                            static_cast<std::uint32_t>(title.size()), static_cast<std::uint32_t>(i)};
+        std::memset(prefix, 0, head);
+        const std::size_t tailStart = tails.size();
+        tails.insert(tails.end(), title.begin() + std::ptrdiff_t(head), title.end());
+        for (std::size_t k = tailStart; k < tails.size(); ++k) {
+            tails[k] = FoldAsciiUpper(char(tails[k]));
         }
-        keys[i] = TTitleKey{prefix[0], prefix[1], tails.size(), static_cast<std::uint32_t>(title.size()),
-                            static_cast<std::uint32_t>(i)};
-        for (std::size_t k = head; k < title.size(); ++k) {
-            tails.push_back(FoldAsciiUpper(title[k]));
-        }
-        SecureZero(prefix, sizeof prefix);
     }
+    SecureZero(prefix, sizeof prefix);
     std::sort(keys.begin(), keys.end(), [&tails](const TTitleKey& a, const TTitleKey& b) {
         // Prefixes that differ decide: the zeros after a short title can only tie with real zero
         // bytes, and a tie is settled below.

@@ -130,7 +130,10 @@ TEST(Vault, SortByTitleTreatsCaseVariantsAsEqual)
 // bytes above 0x7F must still come out in the order of TitleBefore, equal ones in vault order.
 TEST(Vault, SortByTitleGivesTheTitleOrderAroundTheFoldedPrefix)
 {
-    static constexpr char Alphabet[] = {'a', 'A', 'b', 'Z', '_', '\0', '\x01', '\xC3', '\xFF'};
+    // The bytes next to the letters ('`' and '{' beside a-z, '@' and '[' beside A-Z) and bytes
+    // above 0x7F whose low seven bits are letters (0xE1, 0xFA) must not fold.
+    static constexpr char Alphabet[] = {'a', 'A', 'b',  'z',    'Z',    '_',    '`',    '{',
+                                        '@', '[', '\0', '\x01', '\xC3', '\xE1', '\xFA', '\xFF'};
     std::mt19937 random(2024);
     TVault vault;
     std::vector<const TVaultEntry*> expected;
