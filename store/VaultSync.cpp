@@ -49,31 +49,66 @@ std::string HexId(const std::uint8_t* bytes)
     return id;
 }
 
-void AddLength(TSHA256Context& context, std::size_t length)
+// The bytes of an entry's digest, gathered in a buffer on the stack and handed to SHA-256 in
+// large pieces (each field alone would be a call of a few bytes). Wiped at the end: it holds
+// passwords.
+class TDigestInput {
+public:
+    explicit TDigestInput(TSHA256Context& context) noexcept : context_(context) {}
+    ~TDigestInput() { SecureZero(buffer_, sizeof buffer_); }
+    TDigestInput(const TDigestInput&) = delete;
+    TDigestInput& operator=(const TDigestInput&) = delete;
+
+    void Add(const void* data, std::size_t length) noexcept
+    {
+        if (used_ + length > sizeof buffer_) {
+            Flush();
+            if (length > sizeof buffer_) {
+                SHA256Update(context_, static_cast<const std::uint8_t*>(data), std::int64_t(length));
+                return;
+            }
+        }
+        std::memcpy(buffer_ + used_, data, length);
+        used_ += length;
+    }
+
+    void Flush() noexcept
+    {
+        SHA256Update(context_, buffer_, std::int64_t(used_));
+        used_ = 0;
+    }
+
+private:
+    TSHA256Context& context_;
+    std::uint8_t buffer_[1024];
+    std::size_t used_ = 0;
+};
+
+void AddLength(TDigestInput& input, std::size_t length)
 {
     std::uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) {
         bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
     }
-    SHA256Update(context, bytes, sizeof bytes);
+    input.Add(bytes, sizeof bytes);
 }
 
-void AddText(TSHA256Context& context, std::string_view text)
+void AddText(TDigestInput& input, std::string_view text)
 {
-    AddLength(context, text.size());
-    SHA256Update(context, reinterpret_cast<const std::uint8_t*>(text.data()), std::int64_t(text.size()));
+    AddLength(input, text.size());
+    input.Add(text.data(), text.size());
 }
 
 // A date as the file writes it (15 significant digits), so that a date read back from the file
 // digests the same as the one in memory.
-void AddDate(TSHA256Context& context, double value)
+void AddDate(TDigestInput& input, double value)
 {
     if (!std::isfinite(value)) {
         value = 0;
     }
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
-    AddText(context, std::string_view(text, static_cast<std::size_t>(end - text)));
+    AddText(input, std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 // YYYY-MM-DD of a date in days since 1899-12-30 (the proleptic Gregorian calendar).
@@ -258,16 +293,20 @@ TSHA256Digest TVault::ContentDigest(const TVaultEntry& entry)
     }
     TSHA256Context context;
     SHA256Init(context);
-    SHA256Update(context, digestKey_.data(), std::int64_t(digestKey_.size()));
-    for (const TSecretString* field : {&entry.Title, &entry.Username, &entry.Password, &entry.Url, &entry.Category,
-                                       &entry.Notes, &entry.Icon, &entry.Color, &entry.Otp}) {
-        AddText(context, *field);
-    }
-    AddDate(context, entry.Modified);
-    AddLength(context, entry.History.size());
-    for (const TPasswordHistoryItem& item : entry.History) {
-        AddText(context, item.Password);
-        AddDate(context, item.Until);
+    {
+        TDigestInput input(context);
+        input.Add(digestKey_.data(), digestKey_.size());
+        for (const TSecretString* field : {&entry.Title, &entry.Username, &entry.Password, &entry.Url, &entry.Category,
+                                           &entry.Notes, &entry.Icon, &entry.Color, &entry.Otp}) {
+            AddText(input, *field);
+        }
+        AddDate(input, entry.Modified);
+        AddLength(input, entry.History.size());
+        for (const TPasswordHistoryItem& item : entry.History) {
+            AddText(input, item.Password);
+            AddDate(input, item.Until);
+        }
+        input.Flush();
     }
     TSHA256Digest digest;
     SHA256Final(context, digest);
