@@ -266,6 +266,21 @@ void BM_LoadRepeatedObjects(benchmark::State& state)
 
 }  // namespace
 
+// The goal benchmarks (defined at the end) run first, before the larger benchmarks below churn
+// the process's memory.
+namespace {
+constexpr int GoalEntries = 100000;
+void BM_GoalOpenPairedWithOpenSSL(benchmark::State& state);
+void BM_GoalFirstOpenInAFreshProcess(benchmark::State& state);
+void BM_GoalSaveAfterEdit(benchmark::State& state);
+void BM_GoalSortTitles(benchmark::State& state);
+}  // namespace
+
+BENCHMARK(BM_GoalOpenPairedWithOpenSSL)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GoalFirstOpenInAFreshProcess)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GoalSaveAfterEdit)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_GoalSortTitles)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 BENCHMARK(BM_LoadRepeatedObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAfterDerivation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFileImage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -439,8 +454,6 @@ BENCHMARK(BM_MergeDivergedVersions)
 
 namespace {
 
-constexpr int GoalEntries = 100000;
-
 // What OpenSSL takes for the same file: read it into fresh memory, check the tag (HMAC-SHA256 over
 // header and ciphertext, compared in constant time) and decrypt the content in place (AES-256-CTR).
 bool OpenSSLCheckAndDecrypt(const std::string& file, const TBytes& encKey, const TBytes& macKey)
@@ -570,12 +583,6 @@ void BM_GoalSortTitles(benchmark::State& state)
     state.counters["faults_median"] = goals::Median("sort.faults");
 }
 
-}  // namespace
-
-BENCHMARK(BM_GoalOpenPairedWithOpenSSL)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_GoalSaveAfterEdit)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_GoalSortTitles)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(10);
-
 // The first open in a fresh process: `kh_bench_store --first-open <file>` opens the bench vault
 // once (its key derivation has the lowest iteration count: about a millisecond) and prints the
 // page faults and processor time; the goal benchmark runs itself that way, since a process that
@@ -616,7 +623,7 @@ void BM_GoalFirstOpenInAFreshProcess(benchmark::State& state)
     state.counters["faults_median"] = goals::Median("open.first.faults");
 }
 
-BENCHMARK(BM_GoalFirstOpenInAFreshProcess)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+}  // namespace
 
 int main(int argc, char** argv)
 {
