@@ -337,22 +337,27 @@ void OneTimeCode(TSession& session)
 void ListCategories(TSession& session)
 {
     OpenVault(session);
-    std::vector<TSecretString> names;
-    session.Vault.GetCategories(names);
+    std::vector<TCategoryCount> categories;
+    std::int32_t uncategorized = 0;
+    session.Vault.CountCategories(categories, uncategorized);
     if (session.Output.Json) {
         TSecretString json = "[";
-        for (std::size_t k = 0; k < names.size(); ++k) {
+        for (std::size_t k = 0; k < categories.size(); ++k) {
             json += k == 0 ? "{\"name\":" : ",{\"name\":";
-            AppendJsonString(json, names[k]);
-            json += ",\"count\":" + std::to_string(session.Vault.CountInCategory(names[k])) + "}";
+            AppendJsonString(json, categories[k].Name);
+            json += ",\"count\":" + std::to_string(categories[k].Count) + "}";
         }
         json += "]\n";
         session.Output.Data(json);
+        for (TCategoryCount& category : categories) {
+            WipeString(category.Name);
+        }
         return;
     }
     std::vector<std::vector<TSecretString>> rows;
-    for (const TSecretString& name : names) {
-        rows.push_back({name, TSecretString(std::to_string(session.Vault.CountInCategory(name)))});
+    for (TCategoryCount& category : categories) {
+        rows.push_back({category.Name, TSecretString(std::to_string(category.Count))});
+        WipeString(category.Name);
     }
     WriteTable(session.Output, {"CATEGORY", "ENTRIES"}, rows);
 }

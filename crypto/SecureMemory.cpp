@@ -3,16 +3,20 @@
 // itself made non-dumpable.
 //
 // TZeroingAllocator takes its memory here. Small blocks come from size classes (16 bytes to
-// 32 KiB, powers of two) carved out of 256 KiB regions; a freed block is zeroed by the allocator
-// and kept on its class's list for reuse. Larger blocks get a mapping of their own, unmapped on
-// release. Where the system refuses to lock or mark a region, it is used as it is: secrets are
-// still wiped on release.
+// 32 KiB: the powers of two and the sizes halfway between, 48, 96, 192 and so on, all multiples
+// of 16, so that no block wastes more than a third) carved out of 2 MiB regions on transparent
+// huge pages (see below); a freed block is zeroed by
+// the allocator and kept on its class's list for reuse. Larger blocks get a mapping of their own, unmapped on release;
+// from 2 MiB on (a decrypted vault file, the file image being written) that mapping is aligned to 2 MiB and asked for
+// transparent huge pages, so that filling it takes one page fault per 2 MiB instead of one per 4 KiB. Where the system
+// refuses to lock or mark a region, it is used as it is: secrets are still wiped on release.
 //
 // AddressSanitizer builds keep the allocator on the ordinary heap, where ASan sees every
 // overflow; SecureAllocate itself stays testable there.
 #include "VaultCrypto.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -30,10 +34,23 @@ namespace {
 
 #if defined(__unix__)
 
-constexpr std::size_t SmallestClass = 16;
-constexpr int ClassCount = 12;  // 16 B … 32 KiB
-constexpr std::size_t LargestSmallBlock = SmallestClass << (ClassCount - 1);
-constexpr std::size_t RegionSize = 256 * 1024;
+// 16, 32, 48, 64, 96, 128, 192, … 24576, 32768.
+constexpr int ClassCount = 22;
+constexpr std::size_t LargestSmallBlock = 32768;
+
+constexpr std::size_t ClassSize(int sizeClass) noexcept
+{
+    if (sizeClass == 0) {
+        return 16;
+    }
+    // Odd classes: 32 << k; even ones: 48 << k.
+    return sizeClass % 2 == 1 ? std::size_t{32} << (sizeClass / 2) : std::size_t{48} << (sizeClass / 2 - 1);
+}
+static_assert(ClassSize(1) == 32 && ClassSize(2) == 48 && ClassSize(3) == 64 && ClassSize(4) == 96);
+static_assert(ClassSize(ClassCount - 1) == LargestSmallBlock);
+constexpr std::size_t HugePageSize = std::size_t{2} << 20;
+constexpr std::size_t RegionSize = HugePageSize;
+constexpr std::size_t HugeBlockThreshold = std::size_t{1} << 20;
 
 struct TFreeBlock {
     TFreeBlock* Next;
@@ -44,13 +61,14 @@ public:
     void* Allocate(std::size_t bytes)
     {
         if (bytes > LargestSmallBlock) {
-            void* region = MapRegion(RoundToPages(bytes));
-            Count(RoundToPages(bytes));
+            const std::size_t size = LargeBlockSize(bytes);
+            void* region = size >= HugeBlockThreshold ? MapHugeRegion(size) : MapRegion(size);
+            Count(size);
             return region;
         }
         const int sizeClass = ClassOf(bytes);
         std::lock_guard<std::mutex> lock(mutex_);
-        const std::size_t size = SmallestClass << sizeClass;
+        const std::size_t size = ClassSize(sizeClass);
         Count(size);
         if (TFreeBlock* block = free_[sizeClass]) {
             free_[sizeClass] = block->Next;
@@ -58,7 +76,7 @@ public:
             return block;
         }
         if (static_cast<std::size_t>(end_ - next_) < size) {
-            next_ = static_cast<std::uint8_t*>(MapRegion(RegionSize));
+            next_ = static_cast<std::uint8_t*>(MapHugeRegion(RegionSize));
             end_ = next_ + RegionSize;
         }
         void* block = next_;
@@ -70,12 +88,13 @@ public:
     void Release(void* p, std::size_t bytes) noexcept
     {
         if (bytes > LargestSmallBlock) {
-            ::munmap(p, RoundToPages(bytes));
-            inUse_ -= RoundToPages(bytes);
+            const std::size_t size = LargeBlockSize(bytes);
+            ::munmap(p, size);
+            inUse_ -= size;
             return;
         }
         const int sizeClass = ClassOf(bytes);
-        inUse_ -= SmallestClass << sizeClass;
+        inUse_ -= ClassSize(sizeClass);
         std::lock_guard<std::mutex> lock(mutex_);
         auto* block = static_cast<TFreeBlock*>(p);
         block->Next = free_[sizeClass];
@@ -95,13 +114,17 @@ private:
         }
     }
 
+    // The smallest class that holds `bytes` (1 to LargestSmallBlock).
     static int ClassOf(std::size_t bytes) noexcept
     {
-        int sizeClass = 0;
-        while ((SmallestClass << sizeClass) < bytes) {
-            ++sizeClass;
+        if (bytes <= 16) {
+            return 0;
         }
-        return sizeClass;
+        // p: the power of two at or above bytes (32 << k); the class between p / 2 and p holds
+        // bytes when it is at most three quarters of p.
+        const int k = static_cast<int>(std::bit_width(bytes - 1)) - 5;  // bytes in (16 << k, 32 << k]
+        const int power = 2 * k + 1;
+        return power > 1 && bytes <= ClassSize(power - 1) ? power - 1 : power;
     }
 
     static std::size_t RoundToPages(std::size_t bytes) noexcept
@@ -110,18 +133,56 @@ private:
         return (bytes + page - 1) / page * page;
     }
 
+    // Whole pages; from HugeBlockThreshold on, whole huge pages.
+    static std::size_t LargeBlockSize(std::size_t bytes) noexcept
+    {
+        const std::size_t size = RoundToPages(bytes);
+        return size >= HugeBlockThreshold ? (size + HugePageSize - 1) / HugePageSize * HugePageSize : size;
+    }
+
+    // A region of whole huge pages at a huge-page boundary (size is a multiple of HugePageSize):
+    // one more huge page is mapped, and what lies outside the aligned part unmapped again.
+    void* MapHugeRegion(std::size_t size)
+    {
+        void* mapped = ::mmap(nullptr, size + HugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + HugePageSize - 1) & ~std::uintptr_t(HugePageSize - 1);
+        if (aligned > start) {
+            ::munmap(mapped, aligned - start);
+        }
+        const std::uintptr_t end = start + size + HugePageSize;
+        if (end > aligned + size) {
+            ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+        }
+        void* region = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+        (void)::madvise(region, size, MADV_HUGEPAGE);  // a hint: without it the region has small pages
+#endif
+        Protect(region, size);
+        return region;
+    }
+
     void* MapRegion(std::size_t size)
     {
         void* region = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (region == MAP_FAILED) {
             throw std::bad_alloc();
         }
+        Protect(region, size);
+        return region;
+    }
+
+    // Out of core dumps, and locked where the limit allows.
+    static void Protect(void* region, std::size_t size) noexcept
+    {
 #if defined(MADV_DONTDUMP)
         (void)::madvise(region, size, MADV_DONTDUMP);
 #endif
         // Beyond RLIMIT_MEMLOCK this fails; the region is used unlocked.
         (void)::mlock(region, size);
-        return region;
     }
 
     std::mutex mutex_;

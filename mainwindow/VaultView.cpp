@@ -225,15 +225,17 @@ void TVaultView::FillNavigationRows()
     }
     const TVault& vault = *vault_;
     navList_->AddItem("All items", QString(), glGrid, vault.Count(), false);
-    std::vector<TSecretString> categories;
-    vault.GetCategories(categories);
-    const int uncategorized = vault.CountInCategory({});
+    // The names and their counts in one pass over the entries.
+    std::vector<TCategoryCount> categories;
+    std::int32_t uncategorized = 0;
+    vault.CountCategories(categories, uncategorized);
     if (!categories.empty() || uncategorized > 0) {
         navList_->AddHeader("Categories");
     }
-    for (const TSecretString& category : categories) {
-        const QString name = FromUtf8(category);
-        navList_->AddItem(name, name, glTag, vault.CountInCategory(category), true);
+    for (TCategoryCount& category : categories) {
+        const QString name = FromUtf8(category.Name);
+        navList_->AddItem(name, name, glTag, category.Count, true);
+        WipeString(category.Name);
     }
     // Without any category "Uncategorized" would only repeat "All items".
     if (uncategorized > 0 && !categories.empty()) {

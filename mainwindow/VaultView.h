@@ -36,6 +36,8 @@ public:
     // findings, the categories with their counts, "Uncategorized". The password health is worked
     // out again first (this follows every change). The selected row stays when it still exists.
     void FillNavigation();
+    // The rows alone, with the password health as last worked out.
+    void FillNavigationRows();
     // Selects the category's row: the exact name, else the row the name was joined into.
     void SelectCategory(const QString& name);
     // Lists the entries of the selected row that match the search; keep (else the selected
@@ -67,7 +69,6 @@ private:
     void BuildListColumn();
     void ChainTabOrder();
     bool HandleSearchKey(const QKeyEvent& key);
-    void FillNavigationRows();
 
     TVault* vault_ = nullptr;
     std::vector<TVaultEntry*> listed_;  // the entries of the last refresh; reused, it is large

@@ -41,7 +41,25 @@ inline bool IsPlainStringByte(unsigned char c) noexcept
     return c >= 0x20 && c != '"' && c != '\\';
 }
 
-void AppendJsonString(TSecretString& out, std::string_view text)
+// The document is written either into a text (ContentToJson) or straight into the file image
+// that is then encrypted in place (BuildFileImage): no second copy of the plain text exists.
+class TImageOut {
+public:
+    explicit TImageOut(TBytes& image) noexcept : image_(image) {}
+    void append(const char* text, std::size_t length)
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+        image_.insert(image_.end(), bytes, bytes + length);
+    }
+    void append(const char* text) { append(text, std::strlen(text)); }
+    void push_back(char c) { image_.push_back(static_cast<std::uint8_t>(c)); }
+
+private:
+    TBytes& image_;
+};
+
+template <typename TOut>
+void AppendJsonString(TOut& out, std::string_view text)
 {
     static constexpr char HexDigits[] = "0123456789ABCDEF";
     out.push_back('"');
@@ -116,7 +134,7 @@ std::size_t FormatModified(double value, char (&buffer)[32]) noexcept
 
 }  // namespace
 
-TSecretString TVault::ContentToJson() const
+std::size_t TVault::ContentSizeEstimate() const noexcept
 {
     std::size_t estimate = 32;
     for (const auto& entry : entries_) {
@@ -128,13 +146,20 @@ TSecretString TVault::ContentToJson() const
         }
     }
     estimate += deleted_.size() * 80;
-    TSecretString out;
-    out.reserve(estimate + estimate / 16);
+    return estimate + estimate / 16;
+}
+
+namespace {
+
+template <typename TOut>
+void WriteContent(TOut& out, const std::vector<std::unique_ptr<TVaultEntry>>& entries,
+                  const std::vector<TDeletedEntry>& deletedRecords)
+{
     char number[32];
 
     out.append("{\"format\":1,\"entries\":[");
     bool first = true;
-    for (const auto& entry : entries_) {
+    for (const auto& entry : entries) {
         out.append(first ? "{\"title\":" : ",{\"title\":");
         first = false;
         AppendJsonString(out, entry->Title);
@@ -184,10 +209,10 @@ TSecretString TVault::ContentToJson() const
         out.push_back('}');
     }
     out.push_back(']');
-    if (!deleted_.empty()) {
+    if (!deletedRecords.empty()) {
         out.append(",\"deleted\":[");
         bool firstRecord = true;
-        for (const TDeletedEntry& record : deleted_) {
+        for (const TDeletedEntry& record : deletedRecords) {
             out.append(firstRecord ? "{\"id\":" : ",{\"id\":");
             firstRecord = false;
             AppendJsonString(out, record.Id);
@@ -198,7 +223,22 @@ TSecretString TVault::ContentToJson() const
         out.push_back(']');
     }
     out.push_back('}');
+}
+
+}  // namespace
+
+TSecretString TVault::ContentToJson() const
+{
+    TSecretString out;
+    out.reserve(ContentSizeEstimate());
+    WriteContent(out, entries_, deleted_);
     return out;
+}
+
+void TVault::AppendContent(TBytes& image) const
+{
+    TImageOut out(image);
+    WriteContent(out, entries_, deleted_);
 }
 
 // Reading

@@ -3,6 +3,9 @@
 #include "store/TextRules.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
 
 TVault::~TVault()
 {
@@ -47,10 +50,127 @@ void TVault::DeleteEntry(const TVaultEntry* entry)
     entries_.erase(found);
 }
 
+namespace {
+
+// A title's place in the sort: its first sixteen folded bytes as two numbers (zeros after the
+// end of a shorter title), where its folded bytes after those start, its length and its position.
+struct TTitleKey {
+    std::uint64_t First;
+    std::uint64_t Second;
+    std::size_t Start;
+    std::uint32_t Length;
+    std::uint32_t Position;
+};
+
+// Secure memory for `count` keys (they hold the titles' first bytes), wiped and released at the end.
+class TTitleKeys {
+public:
+    explicit TTitleKeys(std::size_t count)
+        : bytes_(count * sizeof(TTitleKey)), keys_(static_cast<TTitleKey*>(SecureAllocate(bytes_))), count_(count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            new (keys_ + i) TTitleKey{};
+        }
+    }
+    ~TTitleKeys() { SecureRelease(keys_, bytes_); }
+    TTitleKeys(const TTitleKeys&) = delete;
+    TTitleKeys& operator=(const TTitleKeys&) = delete;
+
+    TTitleKey* begin() noexcept { return keys_; }
+    TTitleKey* end() noexcept { return keys_ + count_; }
+    TTitleKey& operator[](std::size_t i) noexcept { return keys_[i]; }
+
+private:
+    std::size_t bytes_;
+    TTitleKey* keys_;
+    std::size_t count_;
+};
+
+// Eight bytes as a big-endian number with the ASCII letters a-z folded to upper case, all eight
+// at once: a byte below 0x80 whose low seven bits lie in 'a' to 'z' loses 0x20.
+std::uint64_t FoldedBigEndian(const std::uint8_t* bytes) noexcept
+{
+    std::uint64_t x = 0;
+    std::memcpy(&x, bytes, sizeof x);
+    if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+    }
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    const std::uint64_t low7 = x & (0x7F * Ones);
+    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * Ones;   // high bit: low7 >= 'a'
+    const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * Ones;  // high bit: low7 > 'z'
+    const std::uint64_t lower = atLeastA & ~pastZ & ~x & (0x80 * Ones);
+    return x - (lower >> 2);
+}
+
+}  // namespace
+
 void TVault::SortByTitle()
 {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const auto& a, const auto& b) { return CompareAsciiNoCase(a->Title, b->Title) < 0; });
+    // Every title is folded once and the sort compares folded bytes: the order of
+    // CompareAsciiNoCase, with equal titles kept in vault order as a stable sort keeps them. The
+    // first sixteen folded bytes of each title, as two numbers, decide most comparisons; the
+    // rest of a title is looked at only when those tie.
+    const std::size_t count = entries_.size();
+    if (count < 2) {
+        return;
+    }
+    // Entries and their titles lie in separate blocks in no memory order: the walk asks for the
+    // entry a few places ahead, and for the title of a nearer one, before they are needed.
+    constexpr std::size_t EntryAhead = 16;
+    constexpr std::size_t TitleAhead = 8;
+    constexpr std::size_t PrefixLength = 16;
+    TBytes tails;  // the folded bytes after each title's first sixteen
+    tails.reserve(count * PrefixLength);
+    TTitleKeys keys(count);
+    std::uint8_t prefix[PrefixLength] = {};  // a title's first bytes, zeros after a short one
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + EntryAhead < count) {
+            __builtin_prefetch(entries_[i + EntryAhead].get());
+        }
+        if (i + TitleAhead < count) {
+            __builtin_prefetch(entries_[i + TitleAhead]->Title.data());
+        }
+        const std::string_view title = entries_[i]->Title;
+        const std::size_t head = std::min(title.size(), PrefixLength);
+        std::memcpy(prefix, title.data(), head);
+        keys[i] = TTitleKey{FoldedBigEndian(prefix), FoldedBigEndian(prefix + 8), tails.size(),
+                            static_cast<std::uint32_t>(title.size()), static_cast<std::uint32_t>(i)};
+        std::memset(prefix, 0, head);
+        const std::size_t tailStart = tails.size();
+        tails.insert(tails.end(), title.begin() + std::ptrdiff_t(head), title.end());
+        for (std::size_t k = tailStart; k < tails.size(); ++k) {
+            tails[k] = FoldAsciiUpper(char(tails[k]));
+        }
+    }
+    SecureZero(prefix, sizeof prefix);
+    std::sort(keys.begin(), keys.end(), [&tails](const TTitleKey& a, const TTitleKey& b) {
+        // Prefixes that differ decide: the zeros after a short title can only tie with real zero
+        // bytes, and a tie is settled below.
+        if (a.First != b.First) {
+            return a.First < b.First;
+        }
+        if (a.Second != b.Second) {
+            return a.Second < b.Second;
+        }
+        const std::uint32_t common = std::min(a.Length, b.Length);
+        if (common > PrefixLength) {
+            const int byBytes = std::memcmp(tails.data() + a.Start, tails.data() + b.Start, common - PrefixLength);
+            if (byBytes != 0) {
+                return byBytes < 0;
+            }
+        }
+        if (a.Length != b.Length) {
+            return a.Length < b.Length;  // a prefix sorts first
+        }
+        return a.Position < b.Position;
+    });
+    std::vector<std::unique_ptr<TVaultEntry>> sorted;
+    sorted.reserve(count);
+    for (const TTitleKey& key : keys) {
+        sorted.push_back(std::move(entries_[key.Position]));
+    }
+    entries_.swap(sorted);
 }
 
 void TVault::GetCategories(std::vector<TSecretString>& list) const
@@ -71,6 +191,72 @@ void TVault::GetCategories(std::vector<TSecretString>& list) const
             continue;  // the first spelling in vault order stays
         }
         list.emplace(place, category);
+    }
+}
+
+void TVault::CountCategories(std::vector<TCategoryCount>& list, std::int32_t& uncategorized) const
+{
+    for (TCategoryCount& old : list) {
+        WipeString(old.Name);
+    }
+    list.clear();
+    uncategorized = 0;
+    // Each distinct category (told apart without regard to ASCII case) once, found by a hash of
+    // its folded bytes in an open-addressing table of positions; the names stay in the entries
+    // until the end, and the hashes, taken from them, lie in wiped memory.
+    struct TSeen {
+        std::string_view Name;
+        std::int32_t Count;
+    };
+    std::vector<TSeen> seen;
+    std::vector<std::uint64_t, TZeroingAllocator<std::uint64_t>> hashes;
+    std::vector<std::uint32_t> table(64, 0);  // position + 1 in `seen`; 0: free
+    const auto hashOf = [](std::string_view name) noexcept {
+        std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+        for (const char c : name) {
+            hash = (hash ^ FoldAsciiUpper(c)) * 1099511628211u;
+        }
+        return hash;
+    };
+    for (const auto& entry : entries_) {
+        const std::string_view category = TrimControlAndSpace(entry->Category);
+        if (category.empty()) {
+            ++uncategorized;
+            continue;
+        }
+        const std::uint64_t hash = hashOf(category);
+        std::size_t slot = hash & (table.size() - 1);
+        while (table[slot] != 0) {
+            const std::size_t at = table[slot] - 1;
+            if (hashes[at] == hash && SameAsciiNoCase(seen[at].Name, category)) {
+                break;
+            }
+            slot = (slot + 1) & (table.size() - 1);
+        }
+        if (table[slot] != 0) {
+            ++seen[table[slot] - 1].Count;
+            continue;
+        }
+        seen.push_back({category, 1});
+        hashes.push_back(hash);
+        table[slot] = static_cast<std::uint32_t>(seen.size());
+        if (seen.size() * 2 > table.size()) {
+            std::vector<std::uint32_t> larger(table.size() * 2, 0);
+            for (std::size_t at = 0; at < seen.size(); ++at) {
+                std::size_t place = hashes[at] & (larger.size() - 1);
+                while (larger[place] != 0) {
+                    place = (place + 1) & (larger.size() - 1);
+                }
+                larger[place] = static_cast<std::uint32_t>(at + 1);
+            }
+            table.swap(larger);
+        }
+    }
+    std::sort(seen.begin(), seen.end(),
+              [](const TSeen& a, const TSeen& b) { return CompareAsciiNoCase(a.Name, b.Name) < 0; });
+    list.reserve(seen.size());
+    for (const TSeen& category : seen) {
+        list.push_back({TSecretString(category.Name), category.Count});
     }
 }
 

@@ -52,3 +52,22 @@ bool RecordPasswordChange(TVaultEntry& entry, std::string_view previousPassword,
     }
     return true;
 }
+
+void* TVaultEntry::operator new(std::size_t size)
+{
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    return ::operator new(size);
+#else
+    return SecureAllocate(size);
+#endif
+}
+
+void TVaultEntry::operator delete(void* p, std::size_t size) noexcept
+{
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    SecureZero(p, size);
+    ::operator delete(p);
+#else
+    SecureRelease(p, size);
+#endif
+}

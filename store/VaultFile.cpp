@@ -76,9 +76,8 @@ void TVault::Derive(std::string_view password, std::span<const std::uint8_t> sal
 
 TBytes TVault::BuildFileImage() const
 {
-    TSecretString text = ContentToJson();
     TBytes image;
-    image.reserve(HeaderLength + text.size() + TagLength);
+    image.reserve(HeaderLength + ContentSizeEstimate() + TagLength);
     image.insert(image.end(), std::begin(Magic), std::end(Magic));
     image.push_back(FormatVersion);
     for (int shift = 0; shift < 32; shift += 8) {
@@ -87,8 +86,7 @@ TBytes TVault::BuildFileImage() const
     image.insert(image.end(), salt_.begin(), salt_.end());
     TBytes iv = RandomBytes(static_cast<std::int32_t>(IVLength));
     image.insert(image.end(), iv.begin(), iv.end());
-    image.insert(image.end(), text.begin(), text.end());
-    WipeString(text);
+    AppendContent(image);  // the plain text exists only here, and is encrypted in place at once
 
     AES256CTR(encKey_, iv, std::span<std::uint8_t>(image).subspan(HeaderLength));
     const TSHA256Digest tag = HMACSHA256(macKey_, image);

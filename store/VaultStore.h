@@ -113,6 +113,12 @@ struct TPasswordHistoryItem {
     ~TPasswordHistoryItem() { SecureZero(Password.data(), Password.capacity()); }
 };
 
+// A category as the navigation lists it, with the number of entries in it.
+struct TCategoryCount {
+    TSecretString Name;  // the first spelling in vault order, trimmed
+    std::int32_t Count = 0;
+};
+
 // The most passwords an entry's history keeps; the oldest falls off.
 inline constexpr std::size_t MaxPasswordHistory = 10;
 
@@ -140,6 +146,11 @@ public:
     TVaultEntry& operator=(const TVaultEntry&) = default;
     // Wipes as well: short texts live inside the object, where the zeroing allocator cannot reach.
     ~TVaultEntry() { Wipe(); }
+
+    // An entry lives in secure memory (SecureAllocate), like the texts it points to: short texts
+    // are kept inside the object itself. The object is zeroed as it is released.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // Copies all fields, Id included.
     void Assign(const TVaultEntry& source);
@@ -241,6 +252,10 @@ public:
     // without regard to ASCII letter case; the first spelling in vault order is listed.
     // Categories are copies of entry fields, so they stay in wiped memory like the entries.
     void GetCategories(std::vector<TSecretString>& list) const;
+    // The categories of GetCategories (the same names in the same order), each with the number of
+    // entries CountInCategory counts for it, and the number of entries without a category; in
+    // one pass over the entries.
+    void CountCategories(std::vector<TCategoryCount>& list, std::int32_t& uncategorized) const;
     // True when the entries already stand in SortByTitle's order, so that a sort would move nothing.
     bool IsSortedByTitle() const noexcept;
     // The number of entries whose trimmed category equals the name without regard to ASCII case;
@@ -397,6 +412,10 @@ private:
     void ReportWriteStep(TWriteStep step) const;
     // Save's writing part: F.tmp, F.bak, the rename, the folder; then remembers what it wrote.
     TSaveOutcome WriteVaultFile();
+    // Room the content document needs (a little more, so that writing it does not grow the buffer).
+    std::size_t ContentSizeEstimate() const noexcept;
+    // Writes the content document at the end of the image (a file image being built).
+    void AppendContent(TBytes& image) const;
     // Loads the document; with assignIds false, entries without an id keep an empty Id.
     void LoadDocument(std::string_view text, bool assignIds);
     // Gives a new id to every entry without a valid one or with the id of an entry before it.

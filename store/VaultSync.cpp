@@ -49,31 +49,66 @@ std::string HexId(const std::uint8_t* bytes)
     return id;
 }
 
-void AddLength(TSHA256Context& context, std::size_t length)
+// The bytes of an entry's digest, gathered in a buffer on the stack and handed to SHA-256 in
+// large pieces (each field alone would be a call of a few bytes). Wiped at the end: it holds
+// passwords.
+class TDigestInput {
+public:
+    explicit TDigestInput(TSHA256Context& context) noexcept : context_(context) {}
+    ~TDigestInput() { SecureZero(buffer_, sizeof buffer_); }
+    TDigestInput(const TDigestInput&) = delete;
+    TDigestInput& operator=(const TDigestInput&) = delete;
+
+    void Add(const void* data, std::size_t length) noexcept
+    {
+        if (used_ + length > sizeof buffer_) {
+            Flush();
+            if (length > sizeof buffer_) {
+                SHA256Update(context_, static_cast<const std::uint8_t*>(data), std::int64_t(length));
+                return;
+            }
+        }
+        std::memcpy(buffer_ + used_, data, length);
+        used_ += length;
+    }
+
+    void Flush() noexcept
+    {
+        SHA256Update(context_, buffer_, std::int64_t(used_));
+        used_ = 0;
+    }
+
+private:
+    TSHA256Context& context_;
+    std::uint8_t buffer_[1024];
+    std::size_t used_ = 0;
+};
+
+void AddLength(TDigestInput& input, std::size_t length)
 {
     std::uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) {
         bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
     }
-    SHA256Update(context, bytes, sizeof bytes);
+    input.Add(bytes, sizeof bytes);
 }
 
-void AddText(TSHA256Context& context, std::string_view text)
+void AddText(TDigestInput& input, std::string_view text)
 {
-    AddLength(context, text.size());
-    SHA256Update(context, reinterpret_cast<const std::uint8_t*>(text.data()), std::int64_t(text.size()));
+    AddLength(input, text.size());
+    input.Add(text.data(), text.size());
 }
 
 // A date as the file writes it (15 significant digits), so that a date read back from the file
 // digests the same as the one in memory.
-void AddDate(TSHA256Context& context, double value)
+void AddDate(TDigestInput& input, double value)
 {
     if (!std::isfinite(value)) {
         value = 0;
     }
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14).ptr;
-    AddText(context, std::string_view(text, static_cast<std::size_t>(end - text)));
+    AddText(input, std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 // YYYY-MM-DD of a date in days since 1899-12-30 (the proleptic Gregorian calendar).
@@ -138,15 +173,88 @@ std::string NewEntryId()
     return HexId(bytes);
 }
 
+namespace {
+
+// The id's 32 hexadecimal digits as two numbers; false when it is no valid id (IsValidEntryId).
+bool ParseEntryId(std::string_view id, std::uint64_t& high, std::uint64_t& low) noexcept
+{
+    if (id.size() != EntryIdBytes * 2) {
+        return false;
+    }
+    std::uint64_t words[2] = {0, 0};
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        std::uint64_t digit;
+        if (c >= '0' && c <= '9') {
+            digit = std::uint64_t(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = std::uint64_t(c - 'a' + 10);
+        } else {
+            return false;
+        }
+        words[i / 16] = (words[i / 16] << 4) | digit;
+    }
+    high = words[0];
+    low = words[1];
+    return true;
+}
+
+}  // namespace
+
 void TVault::AssignMissingIds()
 {
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(entries_.size());
+    // The ids taken so far, found through an open-addressing table of 32 bits of their hash and
+    // their place in the list of ids (eight bytes a slot, so that it stays small): the first entry
+    // with an id keeps it, a later one with the same id is missing one. The ids are read in a
+    // first walk, so that the second can ask for table slots a few ids ahead.
+    const std::size_t count = entries_.size();
+    std::size_t capacity = 16;
+    while (capacity < count + count / 2) {
+        capacity *= 2;
+    }
+    struct TParsedId {
+        std::uint64_t High;
+        std::uint64_t Low;
+        std::uint64_t Mixed;
+        bool Valid;
+    };
+    std::vector<TParsedId> parsed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        TParsedId& id = parsed[i];
+        id.Valid = ParseEntryId(entries_[i]->Id, id.High, id.Low);
+        // The final mix of SplitMix64 spreads ids that a writer did not draw at random.
+        std::uint64_t mixed = id.High ^ (id.Low * 0x9E3779B97F4A7C15u);
+        mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+        id.Mixed = mixed ^ (mixed >> 31);
+    }
+    constexpr std::size_t SlotAhead = 8;
+    std::vector<std::uint64_t> table(capacity, 0);  // hash << 32 | position + 1; 0: free
     std::vector<TVaultEntry*> missing;
-    for (const auto& entry : entries_) {
-        if (!IsValidEntryId(entry->Id) || !seen.insert(entry->Id).second) {
-            missing.push_back(entry.get());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + SlotAhead < count) {
+            __builtin_prefetch(&table[parsed[i + SlotAhead].Mixed & (capacity - 1)]);
         }
+        const TParsedId& id = parsed[i];
+        if (!id.Valid) {
+            missing.push_back(entries_[i].get());
+            continue;
+        }
+        const std::uint64_t hash = id.Mixed >> 32;
+        std::size_t slot = id.Mixed & (capacity - 1);
+        bool repeated = false;
+        for (; table[slot] != 0; slot = (slot + 1) & (capacity - 1)) {
+            const TParsedId& other = parsed[(table[slot] & 0xFFFFFFFFu) - 1];
+            if ((table[slot] >> 32) == hash && other.High == id.High && other.Low == id.Low) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated) {
+            missing.push_back(entries_[i].get());
+            continue;
+        }
+        table[slot] = (hash << 32) | (i + 1);
     }
     if (missing.empty()) {
         return;
@@ -185,16 +293,20 @@ TSHA256Digest TVault::ContentDigest(const TVaultEntry& entry)
     }
     TSHA256Context context;
     SHA256Init(context);
-    SHA256Update(context, digestKey_.data(), std::int64_t(digestKey_.size()));
-    for (const TSecretString* field : {&entry.Title, &entry.Username, &entry.Password, &entry.Url, &entry.Category,
-                                       &entry.Notes, &entry.Icon, &entry.Color, &entry.Otp}) {
-        AddText(context, *field);
-    }
-    AddDate(context, entry.Modified);
-    AddLength(context, entry.History.size());
-    for (const TPasswordHistoryItem& item : entry.History) {
-        AddText(context, item.Password);
-        AddDate(context, item.Until);
+    {
+        TDigestInput input(context);
+        input.Add(digestKey_.data(), digestKey_.size());
+        for (const TSecretString* field : {&entry.Title, &entry.Username, &entry.Password, &entry.Url, &entry.Category,
+                                           &entry.Notes, &entry.Icon, &entry.Color, &entry.Otp}) {
+            AddText(input, *field);
+        }
+        AddDate(input, entry.Modified);
+        AddLength(input, entry.History.size());
+        for (const TPasswordHistoryItem& item : entry.History) {
+            AddText(input, item.Password);
+            AddDate(input, item.Until);
+        }
+        input.Flush();
     }
     TSHA256Digest digest;
     SHA256Final(context, digest);
@@ -211,10 +323,27 @@ void TVault::ForgetSync() noexcept
 
 void TVault::RememberEntries()
 {
-    WipeDigests(base_);
+    // Ids outlive saves: the digests of known ids are overwritten in place, new ids join, and
+    // only when some remembered id is gone (an entry deleted or merged away) is the table swept.
     base_.reserve(entries_.size());
     for (const auto& entry : entries_) {
-        base_[entry->Id] = ContentDigest(*entry);
+        base_.try_emplace(entry->Id).first->second = ContentDigest(*entry);
+    }
+    if (base_.size() == entries_.size()) {
+        return;  // every remembered id belongs to an entry
+    }
+    std::unordered_set<std::string_view> present;
+    present.reserve(entries_.size());
+    for (const auto& entry : entries_) {
+        present.insert(entry->Id);
+    }
+    for (auto item = base_.begin(); item != base_.end();) {
+        if (present.contains(item->first)) {
+            ++item;
+        } else {
+            SecureZero(item->second.data(), item->second.size());
+            item = base_.erase(item);
+        }
     }
 }
 

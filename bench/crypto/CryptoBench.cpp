@@ -1,6 +1,7 @@
 // Speed of the cryptographic core, side by side with OpenSSL, with the ratios printed at the end.
 #include "CryptoPaths.h"
 #include "VaultCrypto.h"
+#include "support/GoalTable.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -75,6 +76,39 @@ void PBKDF2_OpenSSL(benchmark::State& state)
                           Salt.data(), static_cast<int>(Salt.size()), VaultIterations, EVP_sha256(), sizeof out, out);
         benchmark::DoNotOptimize(out);
     }
+}
+
+// The portable PBKDF2 and OpenSSL's, run in pairs: each iteration derives once with each, the
+// order alternating, and keeps the ratio of the two processor times. The goal is judged on the
+// median ratio of all pairs, so that a neighbour's burst on the shared machine slows both sides
+// of a pair rather than one benchmark.
+void PBKDF2_PortablePairedWithOpenSSL(benchmark::State& state)
+{
+    const TPortableScope portable;
+    unsigned char out[32];
+    const auto ours = [&] { benchmark::DoNotOptimize(PBKDF2SHA256(Password, Salt, VaultIterations, 32)); };
+    const auto theirs = [&] {
+        PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(Password.data()), static_cast<int>(Password.size()),
+                          Salt.data(), static_cast<int>(Salt.size()), VaultIterations, EVP_sha256(), sizeof out, out);
+        benchmark::DoNotOptimize(out);
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double oursMs = 0;
+        double theirsMs = 0;
+        if (oursFirst) {
+            oursMs = goals::Measure(ours).CpuMs;
+            theirsMs = goals::Measure(theirs).CpuMs;
+        } else {
+            theirsMs = goals::Measure(theirs).CpuMs;
+            oursMs = goals::Measure(ours).CpuMs;
+        }
+        oursFirst = !oursFirst;
+        goals::AddSample("pbkdf2.portable", oursMs);
+        goals::AddSample("pbkdf2.openssl", theirsMs);
+        goals::AddSample("pbkdf2.ratio", oursMs / theirsMs);
+    }
+    state.counters["ratio_median"] = goals::Median("pbkdf2.ratio");
 }
 
 // SHA-256 and HMAC
@@ -164,6 +198,7 @@ BENCHMARK(PBKDF2_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(PBKDF2_OursPortable)->Unit(benchmark::kMillisecond);
 BENCHMARK(SHA256_ChainedCompressions)->Unit(benchmark::kMillisecond);
 BENCHMARK(PBKDF2_OpenSSL)->Unit(benchmark::kMillisecond);
+BENCHMARK(PBKDF2_PortablePairedWithOpenSSL)->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(SHA256_Ours)->Arg(MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SHA256_OpenSSL)->Arg(MiB)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HMAC_Ours)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
@@ -232,6 +267,14 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "AES-256-CTR 1 MiB / OpenSSL", "AES256CTR_Ours/1048576", "AES256CTR_OpenSSL/1048576", "-");
     PrintRatio(reporter, "AES-256-CTR 8 MiB / OpenSSL", "AES256CTR_Ours/8388608", "AES256CTR_OpenSSL/8388608",
                "goal <= 2, i.e. >= 0.5 x throughput");
+
+    std::printf("\n");
+    if (goals::HasSamples("pbkdf2.ratio")) {
+        const double ratio = goals::Median("pbkdf2.ratio");
+        goals::Report("portable PBKDF2 (600 000 iterations) / OpenSSL",
+                      goals::Format("%.2f x", ratio) + goals::Format(" (%.0f ms)", goals::Median("pbkdf2.portable")),
+                      goals::Format("OpenSSL %.0f ms", goals::Median("pbkdf2.openssl")), "<= 1.6 x", ratio <= 1.6);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,12 +1,23 @@
-// Live search in the main window on Qt's offscreen platform, with a vault of 100 000 entries
-// open: one keystroke in the search box runs the filter over every entry, sorts the vault,
-// reloads the entry list, fills the details pane and repaints what changed.
+// The main window on Qt's offscreen platform with a vault of 100 000 entries in 1 000 categories,
+// as the user meets it:
+// - Enter on the lock screen until the vault view is painted: the key derivation (the default
+//   iteration count), reading, checking, decrypting and loading the file, the sort (the file's
+//   last entry is out of title order, as after an entry was added), the sidebar, the list and
+//   the first paint;
+// - one edit until the file is saved (fsync included) and the window painted and answering again:
+//   the steps the entry dialog's Save sets off, without the dialog;
+// - one keystroke in the search box until the list is repainted;
+// - filling the sidebar: its rows (the categories with their counts), and the whole refresh every
+//   unlock, add, edit and delete runs (the password health check, then the rows).
+// Each timed figure is one such action. Times are the processor time of the window's thread
+// (wall time in brackets), medians of every run; the goals are printed at the end.
 #include "mainwindow/MainForm.h"
 
 #include "controls/EntryList.h"
 #include "controls/InputFrame.h"
 #include "lockscreen/LockScreen.h"
 #include "mainwindow/VaultView.h"
+#include "support/GoalTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,65 +27,138 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
 constexpr int EntryCount = 100000;
+constexpr int CategoryCount = 1000;
+constexpr std::string_view Password = "benchmark password";
 
-// The window with the vault open and filled; built once for every benchmark.
-class TOpenForm {
+std::unique_ptr<TVaultEntry> BenchEntry(int n)
+{
+    const std::string number = std::to_string(n);
+    auto entry = std::make_unique<TVaultEntry>();
+    entry->Title = ("Account " + number + " at a rather long service name").c_str();
+    entry->Username = ("user" + number + "@example.org").c_str();
+    entry->Url = ("https://service" + number + ".example.com/login").c_str();
+    entry->Category = ("Category " + std::to_string(n % CategoryCount)).c_str();
+    entry->Notes = n % 5 == 0 ? "Recovery codes are in the drawer." : "";
+    entry->Password = ("pw-" + number + "-Xq7!vR2#").c_str();
+    entry->Modified = 45000.5;
+    return entry;
+}
+
+// The vault file (the default iteration count) and the window, made once for every benchmark.
+class TBenchWindow {
 public:
-    TOpenForm()
+    TBenchWindow()
     {
         qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
-        form_ = std::make_unique<TMainForm>();
-        form_->Vault().SetNewKeyIterations(MinIterations);
-        form_->show();
-        TLockScreen* screen = form_->LockScreen();
-        screen->PasswordBox()->SetText("benchmark password");
-        screen->ConfirmBox()->SetText("benchmark password");
-        screen->Submit();
-
-        // Entries in random title order, so the first sort has work to do.
-        TVault& vault = form_->Vault();
-        for (int i = 0; i < EntryCount; ++i) {
-            const int n = int((std::uint32_t(i) * 2654435761u) % std::uint32_t(EntryCount));
-            const std::string number = std::to_string(n);
-            auto entry = std::make_unique<TVaultEntry>();
-            entry->Title = ("Account " + number + " at a rather long service name").c_str();
-            entry->Username = ("user" + number + "@example.org").c_str();
-            entry->Url = ("https://service" + number + ".example.com/login").c_str();
-            entry->Category = n % 2 == 0 ? "Work" : "Personal";
-            entry->Notes = n % 5 == 0 ? "Recovery codes are in the drawer." : "";
-            entry->Password = ("pw-" + number).c_str();
-            entry->Modified = 45000.5;
-            vault.AddEntry(std::move(entry));
+        file_ = (dataHome_.path() + "/bench.khw").toStdString();
+        {
+            TVault vault;
+            vault.CreateNew(file_, Password);
+            for (int i = 0; i < EntryCount - 1; ++i) {
+                vault.AddEntry(BenchEntry(int((std::uint32_t(i) * 2654435761u) % std::uint32_t(EntryCount))));
+            }
+            vault.SortByTitle();
+            auto added = BenchEntry(EntryCount);
+            added->Title = "Added last, out of order";
+            vault.AddEntry(std::move(added));
+            vault.Save();
         }
-        form_->FillNavigation();
-        form_->RefreshList(nullptr);
+        form_ = std::make_unique<TMainForm>();
+        form_->show();
         QCoreApplication::processEvents();
     }
 
     TMainForm& Form() { return *form_; }
 
+    // Enter on the lock screen with the password typed; returns when the events it set off
+    // (the vault view's layout and paint) are done.
+    void Unlock()
+    {
+        TLockScreen* screen = form_->LockScreen();
+        screen->SetVaultFile(QString::fromStdString(file_));
+        screen->PasswordBox()->SetText(QString::fromUtf8(Password.data(), qsizetype(Password.size())));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(screen->PasswordBox()->Edit(), &press);
+        QCoreApplication::processEvents();
+    }
+
+    void EnsureOpen()
+    {
+        if (!form_->Session().IsOpen()) {
+            Unlock();
+        }
+        if (!form_->Session().IsOpen()) {
+            throw std::runtime_error("the benchmark vault did not open");
+        }
+    }
+
 private:
     QTemporaryDir dataHome_;
+    std::string file_;
     std::unique_ptr<TMainForm> form_;
 };
 
 // Freed in main, before the application object it needs.
-std::unique_ptr<TOpenForm> openForm;
+std::unique_ptr<TBenchWindow> benchWindow;
 
-TOpenForm& OpenForm()
+TBenchWindow& BenchWindow()
 {
-    if (!openForm) {
-        openForm = std::make_unique<TOpenForm>();
+    if (!benchWindow) {
+        benchWindow = std::make_unique<TBenchWindow>();
     }
-    return *openForm;
+    return *benchWindow;
 }
 
-// One key as the user types it: press and release through the application, then the repaint.
+void BM_EnterToVaultPainted(benchmark::State& state)
+{
+    TBenchWindow& window = BenchWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.Form().Lock();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        const goals::TCost cost = goals::Measure([&] { window.Unlock(); });
+        goals::AddSample("enter.cpu", cost.CpuMs);
+        goals::AddSample("enter.wall", cost.WallMs);
+    }
+    state.counters["listed"] = window.Form().View()->EntryList()->Count();
+}
+
+// The steps after the entry dialog's Save (TEntryCommands::EditEntry): the vault saved, the
+// sidebar and the list refreshed on the edited entry; then the events until the window is painted
+// and takes input again.
+void BM_EditSavedAndAnswering(benchmark::State& state)
+{
+    TBenchWindow& window = BenchWindow();
+    window.EnsureOpen();
+    TMainForm& form = window.Form();
+    int edits = 0;
+    for (auto _ : state) {
+        TVaultEntry* entry = form.View()->SelectedEntry();
+        if (entry == nullptr) {
+            state.SkipWithError("no entry selected");
+            break;
+        }
+        entry->Notes = ("Edited " + std::to_string(++edits)).c_str();
+        const goals::TCost cost = goals::Measure([&] {
+            form.SaveVault();
+            form.FillNavigation();
+            form.RefreshList(entry);
+            QCoreApplication::processEvents();
+        });
+        goals::AddSample("edit.cpu", cost.CpuMs);
+        goals::AddSample("edit.wall", cost.WallMs);
+    }
+}
+
+// One key as the user types it: press and release through the application, then the events
+// that follow (the filter, the list and the repaint).
 void Keystroke(QLineEdit* edit, int key, const QString& text)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -84,48 +168,77 @@ void Keystroke(QLineEdit* edit, int key, const QString& text)
     QCoreApplication::processEvents();
 }
 
-// Each iteration is two keystrokes: a character typed after the text already in the box, then
-// Backspace. The counter gives the mean time of one keystroke.
-void SearchKeystrokes(benchmark::State& state, const QString& before, int key, const QString& typed)
+// Each iteration times one keystroke: a character typed after the text already in the box. The
+// Backspace that restores the box runs outside the timing.
+void SearchKeystroke(benchmark::State& state, const char* sample, const QString& before, int key, const QString& typed)
 {
-    TMainForm& form = OpenForm().Form();
+    TBenchWindow& window = BenchWindow();
+    window.EnsureOpen();
+    TMainForm& form = window.Form();
     QLineEdit* edit = form.View()->SearchBox()->Edit();
     edit->setText(before);
     QCoreApplication::processEvents();
+    int listed = 0;
     for (auto _ : state) {
-        Keystroke(edit, key, typed);
+        const goals::TCost cost = goals::Measure([&] { Keystroke(edit, key, typed); });
+        goals::AddSample(sample, cost.CpuMs);
+        state.PauseTiming();
+        listed = form.View()->EntryList()->Count();
         Keystroke(edit, Qt::Key_Backspace, QString());
+        state.ResumeTiming();
     }
-    state.counters["listed_after_typing"] = double([&] {
-        Keystroke(edit, key, typed);
-        const int count = form.View()->EntryList()->Count();
-        Keystroke(edit, Qt::Key_Backspace, QString());
-        return count;
-    }());
-    state.counters["keystrokes"] = benchmark::Counter(2.0, benchmark::Counter::kIsIterationInvariant);
+    edit->clear();
+    QCoreApplication::processEvents();
+    state.counters["listed_after_typing"] = listed;
 }
 
 // The first letter in an empty box: every entry still matches.
 void BM_SearchFirstLetter(benchmark::State& state)
 {
-    SearchKeystrokes(state, QString(), Qt::Key_A, "a");
+    SearchKeystroke(state, "search.first", QString(), Qt::Key_A, "a");
 }
 
 // A narrowing digit: a few hundred entries match.
 void BM_SearchNarrowing(benchmark::State& state)
 {
-    SearchKeystrokes(state, "account 4", Qt::Key_2, "2");
+    SearchKeystroke(state, "search.narrowing", "account 4", Qt::Key_2, "2");
 }
 
 // A letter that matches nothing, so the empty state shows.
 void BM_SearchNoMatch(benchmark::State& state)
 {
-    SearchKeystrokes(state, "drawer", Qt::Key_Z, "z");
+    SearchKeystroke(state, "search.none", "drawer", Qt::Key_Z, "z");
 }
 
+// The sidebar's rows: the categories with their counts (and the other rows).
+void BM_FillSidebarRows(benchmark::State& state)
+{
+    TBenchWindow& window = BenchWindow();
+    window.EnsureOpen();
+    for (auto _ : state) {
+        const goals::TCost cost = goals::Measure([&] { window.Form().View()->FillNavigationRows(); });
+        goals::AddSample("sidebar.rows.cpu", cost.CpuMs);
+    }
+}
+
+// What every unlock, add, edit and delete runs: the password health check, then the rows.
+void BM_FillSidebarWithHealthCheck(benchmark::State& state)
+{
+    TBenchWindow& window = BenchWindow();
+    window.EnsureOpen();
+    for (auto _ : state) {
+        const goals::TCost cost = goals::Measure([&] { window.Form().FillNavigation(); });
+        goals::AddSample("sidebar.cpu", cost.CpuMs);
+    }
+}
+
+BENCHMARK(BM_EnterToVaultPainted)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EditSavedAndAnswering)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchFirstLetter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNarrowing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNoMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillSidebarRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillSidebarWithHealthCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -138,7 +251,28 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
+    benchWindow.reset();
+
+    std::printf(
+        "\nGoals (medians of every timed run; processor time of the window's thread, wall time in brackets):\n");
+    goals::ReportTime("Enter -> vault view painted, 100 000 entries, derivation included", "enter.cpu", "enter.wall",
+                      250);
+    goals::ReportTime("one edit -> saved (fsync) -> window painted and answering", "edit.cpu", "edit.wall", 250);
+    // The search goal holds for every keystroke: judged on the slowest of the three kinds.
+    double slowest = -1;
+    std::string slowestName;
+    for (const char* name : {"search.first", "search.narrowing", "search.none"}) {
+        if (goals::HasSamples(name) && goals::Median(name) > slowest) {
+            slowest = goals::Median(name);
+            slowestName = name;
+        }
+    }
+    if (slowest >= 0) {
+        goals::ReportTime("search keystroke -> list repainted (slowest kind: " + slowestName.substr(7) + ")",
+                          slowestName, "", 16);
+    }
+    goals::ReportTime("filling the sidebar, 100 000 entries in 1 000 categories", "sidebar.rows.cpu", "", 20);
+    goals::ReportTime("  the same with the password health check it follows", "sidebar.cpu", "", 20);
     benchmark::Shutdown();
-    openForm.reset();
     return 0;
 }

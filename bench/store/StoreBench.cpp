@@ -5,9 +5,14 @@
 // Counters: file_MB is the vault file's size; peak_x_file is the peak memory growth (heap and
 // secure memory) during one operation divided by the file size (for Open it includes the loaded entries themselves).
 #include "VaultStore.h"
+#include "support/GoalTable.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +24,9 @@
 #include <new>
 #include <random>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Heap accounting
@@ -259,6 +266,21 @@ void BM_LoadRepeatedObjects(benchmark::State& state)
 
 }  // namespace
 
+// The goal benchmarks (defined at the end) run first, before the larger benchmarks below churn
+// the process's memory.
+namespace {
+constexpr int GoalEntries = 100000;
+void BM_GoalOpenPairedWithOpenSSL(benchmark::State& state);
+void BM_GoalFirstOpenInAFreshProcess(benchmark::State& state);
+void BM_GoalSaveAfterEdit(benchmark::State& state);
+void BM_GoalSortTitles(benchmark::State& state);
+}  // namespace
+
+BENCHMARK(BM_GoalOpenPairedWithOpenSSL)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GoalFirstOpenInAFreshProcess)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GoalSaveAfterEdit)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_GoalSortTitles)->Arg(GoalEntries)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 BENCHMARK(BM_LoadRepeatedObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAfterDerivation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFileImage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -303,7 +325,9 @@ void MergeBench(benchmark::State& state, bool duplicates)
     std::int32_t added = 0;
     std::int32_t skipped = 0;
     for (auto _ : state) {
-        target.ImportFrom(backup, false, added, skipped);
+        const goals::TCost cost = goals::Measure([&] { target.ImportFrom(backup, false, added, skipped); });
+        goals::AddSample(std::string("import.") + (duplicates ? "duplicates." : "new.") + std::to_string(entries),
+                         cost.CpuMs);
         state.PauseTiming();
         restore();
         state.ResumeTiming();
@@ -424,3 +448,225 @@ BENCHMARK(BM_MergeDivergedVersions)
     ->Unit(benchmark::kMillisecond)
     ->Complexity()
     ->Iterations(5);
+
+// Goals
+// -----
+
+namespace {
+
+// What OpenSSL takes for the same file: read it into fresh memory, check the tag (HMAC-SHA256 over
+// header and ciphertext, compared in constant time) and decrypt the content in place (AES-256-CTR).
+bool OpenSSLCheckAndDecrypt(const std::string& file, const TBytes& encKey, const TBytes& macKey)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    ::fstat(fd, &info);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::unique_ptr<std::uint8_t[]> image(new std::uint8_t[size]);
+    std::size_t used = 0;
+    while (used < size) {
+        const ssize_t got = ::read(fd, image.get() + used, size - used);
+        if (got <= 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    unsigned char tag[32];
+    unsigned int tagLength = 0;
+    HMAC(EVP_sha256(), macKey.data(), static_cast<int>(macKey.size()), image.get(), size - TagLength, tag, &tagLength);
+    const bool tagMatches = CRYPTO_memcmp(tag, image.get() + size - TagLength, TagLength) == 0;
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    int written = 0;
+    EVP_DecryptInit_ex(context, EVP_aes_256_ctr(), nullptr, encKey.data(), image.get() + 25);
+    EVP_DecryptUpdate(context, image.get() + HeaderLength, &written, image.get() + HeaderLength,
+                      static_cast<int>(size - HeaderLength - TagLength));
+    EVP_CIPHER_CTX_free(context);
+    benchmark::DoNotOptimize(image.get());
+    OPENSSL_cleanse(image.get(), size);
+    return tagMatches;
+}
+
+// A vault whose key derivation hands out the bench vault's keys: Open does everything it does
+// for the user (read, stamp, tag, decryption, loading, the merge base) except the derivation.
+void UseBenchKeys(TVault& vault, const TBenchVault& source)
+{
+    vault.SetKeyDerivation(
+        [&source](std::string_view, std::span<const std::uint8_t>, std::uint32_t, TBytes& encKey, TBytes& macKey) {
+            encKey = source.EncKey;
+            macKey = source.MacKey;
+        });
+}
+
+// Open after the key derivation against OpenSSL's check and decryption of the same file, in pairs
+// (the order alternating). Also the page faults and the peak memory of one open.
+void BM_GoalOpenPairedWithOpenSSL(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    TVault target;
+    UseBenchKeys(target, source);
+    bool oursFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        target.Close();
+        state.ResumeTiming();
+        goals::TCost ours;
+        goals::TCost theirs;
+        const auto openOurs = [&] { target.Open(source.File, BenchPassword); };
+        const auto openTheirs = [&] {
+            benchmark::DoNotOptimize(OpenSSLCheckAndDecrypt(source.File, source.EncKey, source.MacKey));
+        };
+        if (oursFirst) {
+            ours = goals::Measure(openOurs);
+            theirs = goals::Measure(openTheirs);
+        } else {
+            theirs = goals::Measure(openTheirs);
+            ours = goals::Measure(openOurs);
+        }
+        oursFirst = !oursFirst;
+        goals::AddSample("open.cpu", ours.CpuMs);
+        goals::AddSample("open.wall", ours.WallMs);
+        goals::AddSample("open.faults", double(ours.Faults));
+        goals::AddSample("open.openssl.cpu", theirs.CpuMs);
+        goals::AddSample("open.ratio", ours.CpuMs / theirs.CpuMs);
+    }
+    target.Close();
+    const std::size_t peak = PeakGrowth([&] { target.Open(source.File, BenchPassword); });
+    goals::AddSample("open.peak", static_cast<double>(peak) / (source.FileMB() * 1e6));
+    state.counters["ratio_median"] = goals::Median("open.ratio");
+    state.counters["faults_median"] = goals::Median("open.faults");
+    state.counters["file_MB"] = source.FileMB();
+}
+
+// One edit, then Save: the document written, encrypted, flushed (fsync) and renamed in place.
+void BM_GoalSaveAfterEdit(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    TVault& vault = source.Vault;
+    int edits = 0;
+    for (auto _ : state) {
+        vault.Entries(edits % vault.Count()).Notes = "edited " + std::to_string(edits);
+        ++edits;
+        const goals::TCost cost = goals::Measure([&] { vault.Save(); });
+        goals::AddSample("save.cpu", cost.CpuMs);
+        goals::AddSample("save.wall", cost.WallMs);
+    }
+    const std::size_t peak = PeakGrowth([&] { vault.Save(); });
+    goals::AddSample("save.peak", static_cast<double>(peak) / (source.FileMB() * 1e6));
+}
+
+// SortByTitle on 100 000 entries in random title order.
+void BM_GoalSortTitles(benchmark::State& state)
+{
+    const int entries = static_cast<int>(state.range(0));
+    TVault shuffled;
+    std::mt19937 random(4242);
+    std::vector<int> order(static_cast<std::size_t>(entries));
+    for (int i = 0; i < entries; ++i) {
+        order[static_cast<std::size_t>(i)] = i;
+    }
+    std::shuffle(order.begin(), order.end(), random);
+    for (const int n : order) {
+        shuffled.AddEntry(RealisticEntry(random, n));
+    }
+    const TSecretString document = shuffled.ContentToJson();
+    TVault vault;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vault.LoadContentJson(document);
+        state.ResumeTiming();
+        const goals::TCost cost = goals::Measure([&] { vault.SortByTitle(); });
+        goals::AddSample("sort.cpu." + std::to_string(entries), cost.CpuMs);
+        goals::AddSample("sort.faults", double(cost.Faults));
+    }
+    state.counters["sorted"] = vault.IsSortedByTitle() ? 1 : 0;
+    state.counters["faults_median"] = goals::Median("sort.faults");
+}
+
+// The first open in a fresh process: `kh_bench_store --first-open <file>` opens the bench vault
+// once (its key derivation has the lowest iteration count: about a millisecond) and prints the
+// page faults and processor time; the goal benchmark runs itself that way, since a process that
+// opened a vault before reuses the memory it freed.
+int FirstOpen(const std::string& file)
+{
+    TVault vault;
+    const goals::TCost cost = goals::Measure([&] { vault.Open(file, BenchPassword); });
+    std::printf("%ld %.3f\n", cost.Faults, cost.CpuMs);
+    return 0;
+}
+
+// Runs FirstOpen in a new process of this program; false when that failed.
+bool MeasureFirstOpen(const TBenchVault& source, long& faults, double& cpuMs)
+{
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --first-open '" + source.File + "'";
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) {
+        return false;
+    }
+    const bool read = std::fscanf(child, "%ld %lf", &faults, &cpuMs) == 2;
+    return ::pclose(child) == 0 && read;
+}
+
+void BM_GoalFirstOpenInAFreshProcess(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        long faults = 0;
+        double cpuMs = 0;
+        if (!MeasureFirstOpen(source, faults, cpuMs)) {
+            state.SkipWithError("the child process failed");
+            break;
+        }
+        goals::AddSample("open.first.faults", double(faults));
+        goals::AddSample("open.first.cpu", cpuMs);
+    }
+    state.counters["faults_median"] = goals::Median("open.first.faults");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string_view(argv[1]) == "--first-open") {
+        return FirstOpen(argv[2]);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+
+    std::printf("\nGoals (medians of every timed run; processor time, wall time in brackets):\n");
+    if (goals::HasSamples("open.ratio")) {
+        const double ratio = goals::Median("open.ratio");
+        goals::Report("open after the derivation, 100 000 entries / OpenSSL",
+                      goals::Format("%.2f x", ratio) + goals::Format(" (%.0f ms", goals::Median("open.cpu")) +
+                          goals::Format(", wall %.0f ms)", goals::Median("open.wall")),
+                      goals::Format("OpenSSL %.0f ms", goals::Median("open.openssl.cpu")), "<= 2 x", ratio <= 2);
+        const double faults = goals::Median("open.faults");
+        goals::Report("page faults of that open (a process that opened one before)", goals::Format("%.0f", faults), "-",
+                      "<= 3000", faults <= 3000);
+    }
+    if (goals::HasSamples("open.first.faults")) {
+        const double faults = goals::Median("open.first.faults");
+        goals::Report("page faults of the first open in a fresh process",
+                      goals::Format("%.0f", faults) + goals::Format(" (%.0f ms)", goals::Median("open.first.cpu")), "-",
+                      "<= 3000", faults <= 3000);
+    }
+    for (const char* what : {"open", "save"}) {
+        const std::string name = std::string(what) + ".peak";
+        if (goals::HasSamples(name)) {
+            const double peak = goals::Median(name);
+            goals::Report(std::string("peak memory while ") + (what == std::string("open") ? "opening" : "saving") +
+                              ", 100 000 entries",
+                          goals::Format("%.2f x the file", peak), "-", "<= 2 x the file", peak <= 2);
+        }
+    }
+    goals::ReportTime("save after one edit, 100 000 entries (fsync included; store only)", "save.cpu", "save.wall",
+                      250);
+    goals::ReportTime("sort 100 000 titles", "sort.cpu.100000", "", 15);
+    goals::ReportTime("merge import 20 000 into 20 000, all new", "import.new.20000", "", 100);
+    goals::ReportTime("merge import 20 000 into 20 000, all duplicates", "import.duplicates.20000", "", 100);
+    benchmark::Shutdown();
+    return 0;
+}

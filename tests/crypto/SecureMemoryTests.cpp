@@ -65,6 +65,40 @@ TEST(SecureMemory, BlocksOfEverySizeAreKeptOutOfCoreDumpsAndLocked)
     }
 }
 
+// Whether the system hands out transparent huge pages to regions that ask for them.
+bool HugePagesOnRequest()
+{
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    return std::getline(setting, line) && line.find("[never]") == std::string::npos;
+}
+
+// Blocks from 1 MiB on (a vault file image) and the regions small blocks are carved from lie at
+// 2 MiB boundaries and ask for huge pages, so that filling them takes a page fault per 2 MiB.
+TEST(SecureMemory, LargeBlocksAndRegionsAreOnHugePages)
+{
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    GTEST_SKIP() << "AddressSanitizer builds keep secrets on the ordinary heap";
+#else
+    constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
+    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{2} << 20, (std::size_t{5} << 20) + 1}) {
+        auto* block = static_cast<unsigned char*>(SecureAllocate(size));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % HugePage, 0u) << size;
+        block[0] = 1;
+        block[size - 1] = 1;  // the last byte is usable
+        if (HugePagesOnRequest()) {
+            EXPECT_NE(VmFlagsOf(block).find(" hg "), std::string::npos) << size;
+        }
+        SecureRelease(block, size);
+    }
+    void* small = SecureAllocate(40);
+    if (HugePagesOnRequest()) {
+        EXPECT_NE(VmFlagsOf(small).find(" hg "), std::string::npos);
+    }
+    SecureRelease(small, 40);
+#endif
+}
+
 TEST(SecureMemory, AReleasedBlockIsZeroedBeforeItIsHandedOutAgain)
 {
     for (const std::size_t size : {std::size_t{24}, std::size_t{1000}, std::size_t{20000}}) {
@@ -79,6 +113,25 @@ TEST(SecureMemory, AReleasedBlockIsZeroedBeforeItIsHandedOutAgain)
         }
         EXPECT_EQ(nonZero, 0u) << size;
         SecureRelease(again, size);
+    }
+}
+
+// Blocks are counted with the size of their class: the powers of two and the sizes halfway
+// between, so that a block holds at least three quarters of its class.
+TEST(SecureMemory, BlocksTakeTheSmallestClassThatHoldsThem)
+{
+    struct TCase {
+        std::size_t Bytes;
+        std::size_t Class;
+    };
+    for (const TCase c :
+         {TCase{1, 16}, TCase{16, 16}, TCase{17, 32}, TCase{32, 32}, TCase{33, 48}, TCase{48, 48}, TCase{49, 64},
+          TCase{65, 96}, TCase{97, 128}, TCase{352, 384}, TCase{385, 512}, TCase{24577, 32768}, TCase{32768, 32768}}) {
+        const std::size_t before = SecureMemoryInUse();
+        void* block = SecureAllocate(c.Bytes);
+        EXPECT_EQ(SecureMemoryInUse() - before, c.Class) << c.Bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u) << c.Bytes;
+        SecureRelease(block, c.Bytes);
     }
 }
 

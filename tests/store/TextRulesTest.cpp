@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -43,6 +45,28 @@ TEST(TextRulesTest, ContainsFindsTheNeedleInEitherAsciiCase)
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + std::string(c.needle));
         EXPECT_EQ(ContainsIgnoringAsciiCase(c.text, c.needle), c.found);
+    }
+}
+
+// The search jumps between candidate first bytes in either case; it must find exactly what a
+// plain fold-and-compare finds, at the start, in the middle, at the end and nowhere.
+TEST(TextRulesTest, ContainsAgreesWithAPlainFoldAndCompare)
+{
+    std::mt19937 random(11);
+    static constexpr char Alphabet[] = {'a', 'A', 'b', 'B', '_', '\xC3'};
+    const auto randomText = [&](std::size_t length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            text.push_back(Alphabet[random() % sizeof Alphabet]);
+        }
+        return text;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = randomText(random() % 150);
+        const std::string needle = std::string(AsciiLowered(randomText(1 + random() % 4)));
+        const std::string foldedText = std::string(AsciiLowered(text));
+        const bool expected = foldedText.find(needle) != std::string::npos;
+        ASSERT_EQ(ContainsIgnoringAsciiCase(text, needle), expected) << text << " / " << needle;
     }
 }
 

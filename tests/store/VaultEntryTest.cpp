@@ -1,9 +1,30 @@
 // Entries and the vault's in-memory operations.
 #include "StoreTestSupport.h"
 
+#include "store/TextRules.h"
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
+
+// Short texts live inside the entry object, so the object itself is taken from secure memory.
+TEST(VaultEntry, TheObjectLivesInSecureMemory)
+{
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    GTEST_SKIP() << "AddressSanitizer builds keep secrets on the ordinary heap";
+#else
+    const std::size_t before = SecureMemoryInUse();
+    auto entry = std::make_unique<TVaultEntry>();
+    entry->Password = "short";  // inside the object
+    EXPECT_GE(SecureMemoryInUse() - before, sizeof(TVaultEntry));
+    entry.reset();
+    EXPECT_EQ(SecureMemoryInUse(), before);
+#endif
+}
 
 TEST(VaultEntry, AssignCopiesAllNineFields)
 {
@@ -104,6 +125,39 @@ TEST(Vault, SortByTitleTreatsCaseVariantsAsEqual)
     EXPECT_TRUE((third == "MAIL" && fourth == "mail") || (third == "mail" && fourth == "MAIL"));
 }
 
+// The sort folds each title once and compares the first eight folded bytes as one number: titles
+// that tie there, are prefixes of each other, hold zero bytes (the padding of short titles) or
+// bytes above 0x7F must still come out in the order of TitleBefore, equal ones in vault order.
+TEST(Vault, SortByTitleGivesTheTitleOrderAroundTheFoldedPrefix)
+{
+    // The bytes next to the letters ('`' and '{' beside a-z, '@' and '[' beside A-Z) and bytes
+    // above 0x7F whose low seven bits are letters (0xE1, 0xFA) must not fold.
+    static constexpr char Alphabet[] = {'a', 'A', 'b',  'z',    'Z',    '_',    '`',    '{',
+                                        '@', '[', '\0', '\x01', '\xC3', '\xE1', '\xFA', '\xFF'};
+    std::mt19937 random(2024);
+    TVault vault;
+    std::vector<const TVaultEntry*> expected;
+    for (int i = 0; i < 3000; ++i) {
+        std::string title = i % 3 == 0 ? "Account " : i % 3 == 1 ? "Account number 1" : "";  // common first bytes
+        const std::size_t length = random() % 13;
+        for (std::size_t k = 0; k < length; ++k) {
+            title.push_back(Alphabet[random() % sizeof Alphabet]);
+        }
+        vault.AddEntry(MakeEntry(title));
+        expected.push_back(&vault.Entries(i));
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const TVaultEntry* a, const TVaultEntry* b) { return TitleBefore(a->Title, b->Title); });
+    vault.SortByTitle();
+    ASSERT_EQ(std::size_t(vault.Count()), expected.size());
+    std::size_t misplaced = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        misplaced += &vault.Entries(std::int32_t(i)) != expected[i];
+    }
+    EXPECT_EQ(misplaced, 0u);
+    EXPECT_TRUE(vault.IsSortedByTitle());
+}
+
 TEST(Vault, GetCategoriesTrimsAndKeepsTheFirstSpelling)
 {
     TVault vault;
@@ -124,6 +178,34 @@ TEST(Vault, GetCategoriesTrimsAndKeepsTheFirstSpelling)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Bank", "Work", "\xC3\x84pfel", "\xC3\xA4pfel"}));
     EXPECT_EQ(Text(vault.Entries(0).Category), " Work");  // entries keep their spaces
+}
+
+// One counting pass gives what the navigation used to ask for one category at a time: the names
+// of GetCategories in their order and the counts of CountInCategory, over categories that differ
+// in ASCII case, in surrounding blanks, in non-ASCII case, and that are empty or blank.
+TEST(Vault, CountCategoriesAgreesWithGetCategoriesAndCountInCategory)
+{
+    static const char* const Spellings[] = {"Work",         "work",         " WORK\t",     "Bank", "bank ", "",  " \n",
+                                            "\xC3\xA4pfel", "\xC3\x84pfel", "W\xC3\x96RK", "Home", "home2", "Z", "z"};
+    std::mt19937 random(7);
+    TVault vault;
+    for (int i = 0; i < 500; ++i) {
+        vault.AddEntry(MakeEntry(std::to_string(i), "", "", "", Spellings[random() % std::size(Spellings)]));
+    }
+    for (int i = 0; i < 300; ++i) {  // enough categories to grow the table several times
+        vault.AddEntry(MakeEntry("c" + std::to_string(i), "", "", "", "Category " + std::to_string(i % 150)));
+    }
+    std::vector<TSecretString> names;
+    vault.GetCategories(names);
+    std::vector<TCategoryCount> counted{{TSecretString("stale"), 9}};
+    std::int32_t uncategorized = -1;
+    vault.CountCategories(counted, uncategorized);
+    ASSERT_EQ(counted.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(Text(counted[i].Name), Text(names[i])) << i;
+        EXPECT_EQ(counted[i].Count, vault.CountInCategory(names[i])) << Text(names[i]);
+    }
+    EXPECT_EQ(uncategorized, vault.CountInCategory(""));
 }
 
 TEST(Vault, CloseWipesEntriesKeysAndSaltButKeepsFileNameAndIterations)

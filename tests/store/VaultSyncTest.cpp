@@ -5,6 +5,7 @@
 #include "StoreTestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -277,6 +278,40 @@ TEST(EntryId, LoadGivesIdsToEntriesWithoutOneOrWithARepeatedOne)
     }
     EXPECT_EQ(ids.size(), 5u);
     EXPECT_EQ(vault.Entries(0).Id, id);
+}
+
+// Ids that look almost valid (upper-case digits, a letter past f, one digit short or too many)
+// are replaced, and among thousands of ids the first of each repeated one keeps it.
+TEST(EntryId, LoadKeepsTheFirstOfEachValidIdAmongMany)
+{
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3000; ++i) {
+        char id[33];
+        std::snprintf(id, sizeof id, "%016x%016x", i * 7919u, i % 3 == 0 ? 0u : 0xabcdefu);
+        ids.push_back(id);
+    }
+    for (int i = 0; i < 3000; i += 10) {
+        ids.push_back(ids[std::size_t(i)]);  // repeated: a new id
+    }
+    const std::string upper = "0000000000000000000000000000ABCD";
+    for (const std::string& odd : {upper, std::string(31, 'a'), std::string(33, 'a'), std::string(31, 'a') + "g"}) {
+        ids.push_back(odd);
+    }
+    std::string document = R"({"entries":[)";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        document += (i == 0 ? "" : ",") + std::string(R"({"title":"t","id":")") + ids[i] + "\"}";
+    }
+    document += "]}";
+    TVault vault;
+    vault.LoadContentJson(document);
+    ASSERT_EQ(std::size_t(vault.Count()), ids.size());
+    std::set<std::string> seen;
+    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+        const std::string& id = vault.Entries(i).Id;
+        EXPECT_TRUE(IsValidEntryId(id)) << i;
+        EXPECT_TRUE(seen.insert(id).second) << i;
+        EXPECT_EQ(id == ids[std::size_t(i)], i < 3000) << i;
+    }
 }
 
 TEST(DeletionRecords, WrittenReadAndToleratedInOddForms)
