@@ -66,7 +66,7 @@ TEST(SecureMemory, BlocksOfEverySizeAreKeptOutOfCoreDumpsAndLocked)
 }
 
 // Whether the system hands out transparent huge pages to regions that ask for them.
-bool HugePagesOnRequest()
+[[maybe_unused]] bool HugePagesOnRequest()
 {
     std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string line;
