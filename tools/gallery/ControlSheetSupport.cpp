@@ -3,6 +3,7 @@
 #include "controls/ModernControls.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -120,4 +121,30 @@ void PressWidget(QWidget& widget, QPoint at)
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&widget, &press);
+}
+
+void PasteDialog(QImage& sheet, QDialog& dialog, int x, int y, const QString& note, QWidget* focus)
+{
+    constexpr int NoteOffset = 26;  // the note's line above the dialog
+    if (focus == nullptr) {
+        focus = dialog.focusWidget();
+    }
+    dialog.show();
+    dialog.activateWindow();
+    QElapsedTimer timer;
+    timer.start();
+    while (!dialog.isActiveWindow() && timer.elapsed() < 2000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (focus != nullptr) {
+        focus->setFocus();
+    }
+    Settle();
+    SheetText(sheet, QRect(x, y - NoteOffset, dialog.width(), 20), note, 9, false, Palette.TextMuted);
+    PasteWidget(sheet, dialog, x, y);
+    QPainter painter(&sheet);
+    painter.setPen(ToQColor(Palette.Border));
+    painter.drawRect(QRectF(x - 0.5, y - 0.5, dialog.width() + 1.0, dialog.height() + 1.0));
+    painter.end();
+    dialog.hide();
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class QDialog;
+class QImage;
 class QWidget;
 class TSurface;
 class TTextLabel;
@@ -47,3 +49,8 @@ private:
 // Synthetic input that puts a control into a state.
 void HoverWidget(QWidget& widget);
 void PressWidget(QWidget& widget, QPoint at);
+
+// Shows the dialog off-screen (not modally) until it is active, gives `focus` the keyboard focus
+// (nullptr: the control that had it) so that it paints its ring, and renders the dialog onto the
+// sheet at (x, y) with a thin outline for its edge and the note above it; then hides it again.
+void PasteDialog(QImage& sheet, QDialog& dialog, int x, int y, const QString& note, QWidget* focus = nullptr);

@@ -1,5 +1,6 @@
 // The import dialog for other apps' CSV exports: a recognised layout with entries the vault
 // already holds, an unknown layout with its columns chosen by hand, and a file that cannot be read.
+#include "ControlSheetSupport.h"
 #include "Gallery.h"
 
 #include "dialogs/CsvImportDlg.h"
@@ -57,36 +58,6 @@ QString WriteFile(const QTemporaryDir& folder, const char* name, const QByteArra
         file.write(bytes);
     }
     return path;
-}
-
-// Shows the dialog off-screen (not modally) until it is active, so that the focused control
-// paints its focus ring, then renders it onto the sheet with a thin outline for its edge.
-void PasteDialog(QImage& sheet, TCsvImportDialog& dialog, int x, int y, const QString& note)
-{
-    QWidget* focused = dialog.focusWidget();
-    dialog.show();
-    dialog.activateWindow();
-    QElapsedTimer timer;
-    timer.start();
-    while (!dialog.isActiveWindow() && timer.elapsed() < 2000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    if (focused != nullptr) {
-        focused->setFocus();
-    }
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-    }
-
-    const int width = dialog.width();
-    const int height = dialog.height();
-    SheetText(sheet, QRect(x, y - NoteHeight, width, 20), note, 9, false, Palette.TextMuted);
-    PasteWidget(sheet, dialog, x, y);
-    QPainter painter(&sheet);
-    painter.setPen(ToQColor(Palette.Border));
-    painter.drawRect(QRectF(x - 0.5, y - 0.5, width + 1.0, height + 1.0));
-    painter.end();
-    dialog.hide();
 }
 
 QImage RenderCsvImportDialog(const TGalleryContext& context)

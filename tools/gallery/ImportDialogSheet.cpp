@@ -1,5 +1,6 @@
 // The import dialog in its two modes: as it opens (merge, focus on the empty password) and in
 // replace-all mode over a vault with entries, after a wrong password.
+#include "ControlSheetSupport.h"
 #include "Gallery.h"
 
 #include "dialogs/BackupDlg.h"
@@ -24,31 +25,6 @@ const QString BackupFile = QStringLiteral("/home/alex/Backups/Keyhollow-backup-2
 const QString LongBackupFile =
     QStringLiteral("/media/alex/USB backup drive/Keyhollow backups/2026/December/Keyhollow-backup-2026-12-16.khw");
 
-// Shows the dialog off-screen (not modally) until it is active, so that the focused control
-// paints its focus ring, then renders it onto the sheet with a thin outline for its edge.
-void PasteDialog(QImage& sheet, TImportDialog& dialog, int x, const QString& note)
-{
-    dialog.show();
-    dialog.activateWindow();
-    QElapsedTimer timer;
-    timer.start();
-    while (!dialog.isActiveWindow() && timer.elapsed() < 2000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    dialog.PasswordInput()->Edit()->setFocus();
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-    }
-
-    SheetText(sheet, QRect(x, DialogTop - 26, DialogWidth, 20), note, 9, false, Palette.TextMuted);
-    PasteWidget(sheet, dialog, x, DialogTop);
-    QPainter painter(&sheet);
-    painter.setPen(ToQColor(Palette.Border));
-    painter.drawRect(QRectF(x - 0.5, DialogTop - 0.5, DialogWidth + 1.0, DialogHeight + 1.0));
-    painter.end();
-    dialog.hide();
-}
-
 QImage RenderImportDialog(const TGalleryContext& context)
 {
     QImage sheet = NewSheet(context, SheetWidth, SheetHeight);
@@ -56,15 +32,17 @@ QImage RenderImportDialog(const TGalleryContext& context)
 
     {
         TImportDialog merge(nullptr, BackupFile, 12);
-        PasteDialog(sheet, merge, Margin, QStringLiteral("Merge: as it opens, the password focused"));
+        PasteDialog(sheet, merge, Margin, DialogTop, QStringLiteral("Merge: as it opens, the password focused"),
+                    merge.PasswordInput()->Edit());
     }
     {
         TImportDialog replace(nullptr, LongBackupFile, 12);
         replace.SetReplaceAll(true);
         replace.PasswordInput()->SetText(QStringLiteral("not the password"));
         replace.ErrorText()->SetCaption(QStringLiteral("Wrong password for this backup, or the file is damaged."));
-        PasteDialog(sheet, replace, Margin + DialogWidth + Gap,
-                    QStringLiteral("Replace all over 12 entries, after a wrong password; a long path"));
+        PasteDialog(sheet, replace, Margin + DialogWidth + Gap, DialogTop,
+                    QStringLiteral("Replace all over 12 entries, after a wrong password; a long path"),
+                    replace.PasswordInput()->Edit());
     }
     return sheet;
 }

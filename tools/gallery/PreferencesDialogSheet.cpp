@@ -1,5 +1,6 @@
 // The preferences dialog: as it first opens (the defaults, with a system tray), and with values
 // changed on a desktop without a tray.
+#include "ControlSheetSupport.h"
 #include "Gallery.h"
 
 #include "dialogs/PreferencesDlg.h"
@@ -14,33 +15,6 @@ constexpr int Margin = 16;
 constexpr int Gap = 24;
 constexpr int NoteHeight = 26;
 constexpr int DialogTop = 72;
-
-// Shows the dialog off-screen (not modally) until it is active, so that the focused control
-// paints its focus ring, then renders it onto the sheet with a thin outline for its edge.
-void PasteDialog(QImage& sheet, TPreferencesDialog& dialog, int x, int y, const QString& note)
-{
-    QWidget* focused = dialog.focusWidget();
-    dialog.show();
-    dialog.activateWindow();
-    QElapsedTimer timer;
-    timer.start();
-    while (!dialog.isActiveWindow() && timer.elapsed() < 2000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    if (focused != nullptr) {
-        focused->setFocus();
-    }
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-    }
-    SheetText(sheet, QRect(x, y - NoteHeight, dialog.width(), 20), note, 9, false, Palette.TextMuted);
-    PasteWidget(sheet, dialog, x, y);
-    QPainter painter(&sheet);
-    painter.setPen(ToQColor(Palette.Border));
-    painter.drawRect(QRectF(x - 0.5, y - 0.5, dialog.width() + 1.0, dialog.height() + 1.0));
-    painter.end();
-    dialog.hide();
-}
 
 QImage RenderPreferencesDialog(const TGalleryContext& context)
 {
