@@ -212,6 +212,17 @@ bool TVault::CheckPassword(std::string_view password) const
     return result;
 }
 
+void TVault::TakeKeys(TBytes& salt, std::uint32_t iterations, TBytes& encKey, TBytes& macKey) noexcept
+{
+    WipeBytes(encKey_);
+    WipeBytes(macKey_);
+    WipeBytes(salt_);
+    salt_ = std::move(salt);
+    iterations_ = iterations;
+    encKey_ = std::move(encKey);
+    macKey_ = std::move(macKey);
+}
+
 TSaveOutcome TVault::ChangePassword(std::string_view newPassword)
 {
     RequireOpen(isOpen_);
@@ -225,13 +236,7 @@ TSaveOutcome TVault::ChangePassword(std::string_view newPassword)
     TBytes macKey;
     Derive(newPassword, salt, newKeyIterations_, encKey, macKey);
 
-    WipeBytes(encKey_);
-    WipeBytes(macKey_);
-    WipeBytes(salt_);
-    salt_ = std::move(salt);
-    iterations_ = newKeyIterations_;
-    encKey_ = std::move(encKey);
-    macKey_ = std::move(macKey);
+    TakeKeys(salt, newKeyIterations_, encKey, macKey);
     TSaveOutcome outcome = WriteVaultFile();
     ReplacePreviousVersion();
     if (FlushFolder(FolderOf(savePath_)) == TSaveOutcome::soUnconfirmed) {

@@ -439,6 +439,8 @@ private:
     std::int32_t IndexOfSame(const TVaultEntry& entry) const;
     void Derive(std::string_view password, std::span<const std::uint8_t> salt, std::uint32_t iterations, TBytes& encKey,
                 TBytes& macKey) const;
+    // Replaces the vault's salt, iteration count and keys (the old ones wiped) with these, moved in.
+    void TakeKeys(TBytes& salt, std::uint32_t iterations, TBytes& encKey, TBytes& macKey) noexcept;
     TSaveOutcome FlushFolder(const std::string& folder) const;
     TSaveOutcome WriteVerifiedCopy(const std::string& target, const char* unverifiedMessage);
     void ReplacePreviousVersion();

@@ -428,13 +428,7 @@ void TVault::MergeChangesOnDisk(const std::string_view* password)
     }
     lastMerge_ = MergeVersion(other, true);
     if (!sameKeys) {
-        WipeBytes(encKey_);
-        WipeBytes(macKey_);
-        WipeBytes(salt_);
-        salt_ = std::move(salt);
-        iterations_ = iterations;
-        encKey_ = std::move(encKey);
-        macKey_ = std::move(macKey);
+        TakeKeys(salt, iterations, encKey, macKey);
     }
     stamp_ = stamp;
 }
