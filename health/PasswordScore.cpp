@@ -2,8 +2,10 @@
 #include "PasswordHealth.h"
 
 #include <algorithm>
-#include <bitset>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -13,6 +15,22 @@ constexpr int DigitPool = 10;
 constexpr int SymbolPool = 33;
 constexpr double RepetitionPenalty = 0.6;
 
+// log2 of the pool size for each combination of character kinds (bit 0 lower, 1 upper, 2 digit,
+// 3 symbol), at least log2(2): worked out once, the same values a call per password would give.
+const std::array<double, 16>& PoolBitsTable()
+{
+    static const std::array<double, 16> table = [] {
+        std::array<double, 16> bits{};
+        for (int kinds = 0; kinds < 16; ++kinds) {
+            const int pool = ((kinds & 1) != 0 ? LowerPool : 0) + ((kinds & 2) != 0 ? UpperPool : 0) +
+                             ((kinds & 4) != 0 ? DigitPool : 0) + ((kinds & 8) != 0 ? SymbolPool : 0);
+            bits[std::size_t(kinds)] = std::log2(double(std::max(pool, 2)));
+        }
+        return bits;
+    }();
+    return table;
+}
+
 }  // namespace
 
 int PasswordScore(std::string_view password)
@@ -21,30 +39,28 @@ int PasswordScore(std::string_view password)
         return -1;
     }
 
-    std::bitset<256> seen;
-    bool lower = false;
-    bool upper = false;
-    bool digit = false;
-    bool symbol = false;
+    // Which byte values occur (four 64-bit words), and which kinds of character.
+    std::uint64_t seen[4] = {};
+    unsigned kinds = 0;
     for (const char c : password) {
         const auto byte = static_cast<unsigned char>(c);
-        seen.set(byte);
+        seen[byte >> 6] |= std::uint64_t{1} << (byte & 63);
         if (byte >= '0' && byte <= '9') {
-            digit = true;
+            kinds |= 4;
         } else if (byte >= 'A' && byte <= 'Z') {
-            upper = true;
+            kinds |= 2;
         } else if (byte >= 'a' && byte <= 'z') {
-            lower = true;
+            kinds |= 1;
         } else {
-            symbol = true;
+            kinds |= 8;
         }
     }
+    const int distinct =
+        std::popcount(seen[0]) + std::popcount(seen[1]) + std::popcount(seen[2]) + std::popcount(seen[3]);
 
-    const int pool =
-        (lower ? LowerPool : 0) + (upper ? UpperPool : 0) + (digit ? DigitPool : 0) + (symbol ? SymbolPool : 0);
     const double length = double(password.size());
-    double bits = std::log2(double(std::max(pool, 2))) * length;
-    if (2.0 * double(seen.count()) < length) {
+    double bits = PoolBitsTable()[kinds] * length;
+    if (2.0 * double(distinct) < length) {
         bits *= RepetitionPenalty;
     }
 

@@ -71,17 +71,41 @@ THealthView::~THealthView()
     }
 }
 
+namespace {
+
+// The slot an entry's address starts its search at: the address's bits mixed (entries lie at
+// multiples of their size), then cut to the table's size, a power of two.
+std::size_t FirstSlot(const TVaultEntry* entry, std::size_t tableSize) noexcept
+{
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
+    return std::size_t((address * 0x9E3779B97F4A7C15u) >> 32) & (tableSize - 1);
+}
+
+}  // namespace
+
 void THealthView::Analyse(const TVault& vault)
 {
     ++generation_;
     CancelLookups();
-    const THealthReport report = AnalyzePasswordHealth(vault, LocalDayCountNow());
-    health_.clear();
-    health_.reserve(report.Entries.size());
-    for (const TEntryHealth& entry : report.Entries) {
-        health_.emplace(&vault.Entries(entry.Index), entry);
+    THealthReport report = AnalyzePasswordHealth(vault, LocalDayCountNow());
+    health_ = std::move(report.Entries);
+    owners_.resize(health_.size());
+    std::size_t tableSize = 16;
+    while (tableSize < health_.size() * 2) {
+        tableSize *= 2;
     }
-    Recount();
+    slots_.assign(tableSize, 0);
+    for (std::size_t position = 0; position < health_.size(); ++position) {
+        const TVaultEntry* entry = &vault.Entries(health_[position].Index);
+        owners_[position] = entry;
+        std::size_t slot = FirstSlot(entry, tableSize);
+        while (slots_[slot] != 0) {
+            slot = (slot + 1) & (tableSize - 1);
+        }
+        slots_[slot] = std::int32_t(position + 1);
+    }
+    withFindings_ = report.WithFindings;
+    withoutPassword_ = report.WithoutPassword;
     breachesChecked_ = false;
     if (!breachListPath_.isEmpty()) {
         StartLookups(vault);
@@ -93,6 +117,8 @@ void THealthView::Release()
     ++generation_;
     CancelLookups();
     health_.clear();
+    owners_.clear();
+    slots_.clear();
     withFindings_ = 0;
     withoutPassword_ = 0;
     breachesChecked_ = false;
@@ -102,16 +128,32 @@ void THealthView::Recount()
 {
     withFindings_ = 0;
     withoutPassword_ = 0;
-    for (const auto& [entry, health] : health_) {
+    for (const TEntryHealth& health : health_) {
         withFindings_ += health.HasFinding() ? 1 : 0;
         withoutPassword_ += health.NoPassword ? 1 : 0;
     }
 }
 
+std::int32_t THealthView::PositionOf(const TVaultEntry* entry) const noexcept
+{
+    if (slots_.empty()) {
+        return -1;
+    }
+    for (std::size_t slot = FirstSlot(entry, slots_.size());; slot = (slot + 1) & (slots_.size() - 1)) {
+        const std::int32_t stored = slots_[slot];
+        if (stored == 0) {
+            return -1;
+        }
+        if (owners_[std::size_t(stored - 1)] == entry) {
+            return stored - 1;
+        }
+    }
+}
+
 const TEntryHealth* THealthView::HealthOf(const TVaultEntry* entry) const
 {
-    const auto found = health_.find(entry);
-    return found != health_.end() ? &found->second : nullptr;
+    const std::int32_t position = PositionOf(entry);
+    return position >= 0 ? &health_[std::size_t(position)] : nullptr;
 }
 
 void THealthView::Collect(const std::vector<TVaultEntry*>& titleOrder, std::vector<TVaultEntry*>& listed,
@@ -205,10 +247,10 @@ void THealthView::ApplyLookups(const std::shared_ptr<TJob>& job)
         if (job->Counts[i] <= 0) {
             continue;
         }
-        const auto found = health_.find(job->Owners[i]);
-        if (found != health_.end()) {
-            found->second.Breached = true;
-            found->second.BreachCount = job->Counts[i];
+        const std::int32_t position = PositionOf(job->Owners[i]);
+        if (position >= 0) {
+            health_[std::size_t(position)].Breached = true;
+            health_[std::size_t(position)].BreachCount = job->Counts[i];
         }
     }
     breachesChecked_ = true;
