@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -89,40 +91,70 @@ void CheckBreaches(THealthReport& report, TBreachList& breaches, const std::vect
     }
 }
 
+// Entries from this many on are analysed by two threads, each taking half: the findings of one
+// entry do not depend on another's, and a large vault is worked through in about half the time.
+constexpr std::int32_t TwoThreadsFrom = 20000;
+
 template <typename TEntryAt>
 THealthReport Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachList* breaches)
 {
     THealthReport report;
     report.Entries.resize(std::size_t(count));
 
-    // Per-entry findings, and the digest of every non-empty password.
+    // Per-entry findings, and the digest of every non-empty password at the entry's position.
     const TPasswordDigester digester;
     TBytes digests(std::size_t(count) * DigestLength);
+    const auto analyseRange = [&](std::int32_t begin, std::int32_t end) noexcept {
+        for (std::int32_t i = begin; i < end; ++i) {
+            const TVaultEntry& entry = entryAt(i);
+            TEntryHealth& health = report.Entries[std::size_t(i)];
+            health.Index = i;
+            if (entry.Password.empty()) {
+                health.NoPassword = true;
+                continue;
+            }
+            health.Score = PasswordScore(entry.Password);
+            health.Weak = health.Score < FairScore;
+            health.ChangedOn = PasswordChangedOn(entry);
+            health.MonthsSinceChange = MonthsBetween(health.ChangedOn, now);
+            health.Old = MoreThanAYearBetween(health.ChangedOn, now);
+            digester.Digest(entry.Password, digests.data() + std::size_t(i) * DigestLength);
+        }
+    };
+    if (count >= TwoThreadsFrom) {
+        const std::int32_t half = count / 2;
+        std::thread second;
+        try {
+            second = std::thread(analyseRange, half, count);
+        } catch (const std::system_error&) {
+            analyseRange(half, count);  // no thread to be had: this one does both halves
+        }
+        analyseRange(0, half);
+        if (second.joinable()) {
+            second.join();
+        }
+    } else {
+        analyseRange(0, count);
+    }
+
+    // The digest slots: the entries that have a password, in order.
     std::vector<std::int32_t> entryOf;  // digest slot -> entry position
     entryOf.reserve(std::size_t(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        const TVaultEntry& entry = entryAt(i);
-        TEntryHealth& health = report.Entries[std::size_t(i)];
-        health.Index = i;
-        if (entry.Password.empty()) {
-            health.NoPassword = true;
+        if (report.Entries[std::size_t(i)].NoPassword) {
             ++report.WithoutPassword;
-            continue;
+        } else {
+            entryOf.push_back(i);
         }
-        health.Score = PasswordScore(entry.Password);
-        health.Weak = health.Score < FairScore;
-        health.ChangedOn = PasswordChangedOn(entry);
-        health.MonthsSinceChange = MonthsBetween(health.ChangedOn, now);
-        health.Old = MoreThanAYearBetween(health.ChangedOn, now);
-        digester.Digest(entry.Password, digests.data() + entryOf.size() * DigestLength);
-        entryOf.push_back(i);
     }
 
     // Equal passwords have equal digests: sort the slots by digest and walk the runs. The sort
     // moves compact keys (the digest's first eight bytes and the slot) rather than chasing every
     // digest through an index; the keys are wiped like the digests.
     const std::uint8_t* base = digests.data();
-    auto digestOf = [base](std::int32_t slot) { return base + std::size_t(slot) * DigestLength; };
+    auto digestOf = [base, &entryOf](std::int32_t slot) {
+        return base + std::size_t(entryOf[std::size_t(slot)]) * DigestLength;
+    };
     std::vector<std::int32_t> order(entryOf.size());
     {
         std::vector<TSortKey> keys(entryOf.size());

@@ -238,6 +238,8 @@ TEST(HealthAnalysis, AListThatFailsLeavesTheOtherFindings)
 
 // Many entries drawn from a small pool, including passwords one byte apart, a NUL inside and
 // long ones: every entry's ReusedIn is the number of entries with exactly its bytes.
+// Large vaults are analysed in two halves at once: the sizes straddle that, and empty passwords
+// in the mix shift every later digest away from its entry's position.
 TEST(HealthAnalysis, ReuseCountsMatchExactBytesInAShuffledVault)
 {
     std::vector<std::string> pool;
@@ -249,21 +251,30 @@ TEST(HealthAnalysis, ReuseCountsMatchExactBytesInAShuffledVault)
     pool.push_back(std::string("nul\0inside", 11));
     pool.push_back(std::string(300, 'x'));
     pool.push_back(std::string(299, 'x') + "y");
+    pool.push_back("");
 
-    std::mt19937 random(20261216);
-    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-    std::vector<TVaultEntry> entries(3000);
-    std::map<std::string, std::int32_t> uses;
-    for (TVaultEntry& entry : entries) {
-        const std::string& password = pool[pick(random)];
-        entry.Password.assign(password.begin(), password.end());
-        ++uses[password];
-    }
-    const THealthReport report = AnalyzePasswordHealth(entries, Now);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string password(entries[i].Password.begin(), entries[i].Password.end());
-        const std::int32_t expected = uses[password] >= 2 ? uses[password] : 0;
-        ASSERT_EQ(report.Entries[i].ReusedIn, expected) << "entry " << i;
+    for (const std::size_t size : {std::size_t(3000), std::size_t(30001)}) {
+        std::mt19937 random(20261216);
+        std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+        std::vector<TVaultEntry> entries(size);
+        std::map<std::string, std::int32_t> uses;
+        for (TVaultEntry& entry : entries) {
+            const std::string& password = pool[pick(random)];
+            entry.Password.assign(password.begin(), password.end());
+            ++uses[password];
+        }
+        const THealthReport report = AnalyzePasswordHealth(entries, Now);
+        ASSERT_EQ(report.Entries.size(), size);
+        EXPECT_EQ(report.WithoutPassword, uses[""]);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::string password(entries[i].Password.begin(), entries[i].Password.end());
+            const TEntryHealth& health = report.Entries[i];
+            const std::int32_t expected = password.empty() || uses[password] < 2 ? 0 : uses[password];
+            ASSERT_EQ(health.Index, std::int32_t(i));
+            ASSERT_EQ(health.ReusedIn, expected) << "entry " << i << " of " << size;
+            ASSERT_EQ(health.NoPassword, password.empty()) << "entry " << i;
+            ASSERT_EQ(health.Score, PasswordScore(password)) << "entry " << i;
+        }
     }
 }
 
