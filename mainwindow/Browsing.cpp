@@ -75,6 +75,24 @@ void CollectListed(TVault& vault, std::string_view key, std::string_view lowered
     }
 }
 
+void NarrowListed(std::vector<TVaultEntry*>& listed, std::string_view key, std::string_view loweredQuery)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (i + PrefetchTitleAhead < listed.size()) {
+            const TVaultEntry& ahead = *listed[i + PrefetchTitleAhead];
+            __builtin_prefetch(ahead.Title.data());
+            __builtin_prefetch(ahead.Username.data());
+            __builtin_prefetch(ahead.Url.data());
+            __builtin_prefetch(ahead.Notes.data());
+        }
+        if (EntryListed(*listed[i], key, loweredQuery)) {
+            listed[kept++] = listed[i];
+        }
+    }
+    listed.resize(kept);
+}
+
 QString FormatDayCount(double days, bool withTime)
 {
     const double wholeDays = std::floor(days);

@@ -25,6 +25,10 @@ bool EntryListed(const TVaultEntry& entry, std::string_view key, std::string_vie
 void CollectListed(TVault& vault, std::string_view key, std::string_view loweredQuery,
                    std::vector<TVaultEntry*>& listed);
 
+// Keeps of `listed` (in order) the entries EntryListed takes: a search typed further only ever
+// narrows the entries listed for the text before it, so only those need looking at again.
+void NarrowListed(std::vector<TVaultEntry*>& listed, std::string_view key, std::string_view loweredQuery);
+
 // A day count (days since 30 December 1899, time of day as the fraction) as "d mmm yyyy", with
 // the user's short month name, and with ", hh:nn" (24-hour) when withTime.
 QString FormatDayCount(double days, bool withTime);

@@ -142,7 +142,7 @@ void TVaultView::BuildListColumn()
     searchBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(searchBox_->Edit(), &QLineEdit::textChanged, this, [this] {
         if (vault_ != nullptr) {
-            RefreshList(nullptr);
+            Refresh(nullptr, true);
         }
     });
     searchBox_->Edit()->installEventFilter(this);
@@ -200,6 +200,9 @@ void TVaultView::Release()
     health_->Release();
     entryList_->SetEntries({}, nullptr);
     listed_.clear();
+    listedCurrent_ = false;
+    WipeString(listedKey_);
+    WipeString(listedQuery_);
     // The category names came out of the vault too.
     navList_->Clear();
     details_->Clear();
@@ -210,6 +213,7 @@ void TVaultView::Release()
 
 void TVaultView::FillNavigation()
 {
+    listedCurrent_ = false;  // a change comes before this: the next list walks the whole vault
     if (vault_ != nullptr) {
         health_->Analyse(*vault_);
     }
@@ -276,6 +280,11 @@ void TVaultView::SelectCategory(const QString& name)
 
 void TVaultView::RefreshList(const TVaultEntry* keep)
 {
+    Refresh(keep, false);
+}
+
+void TVaultView::Refresh(const TVaultEntry* keep, bool searchTyped)
+{
     if (vault_ == nullptr) {
         return;
     }
@@ -287,7 +296,21 @@ void TVaultView::RefreshList(const TVaultEntry* keep)
     const std::string_view trimmedQuery = TrimControlAndSpace(typed);
     const TSecretString query = AsciiLowered(trimmedQuery);
     const bool healthView = key == HealthKey;
-    CollectListed(*vault_, healthView ? std::string_view() : key, query, listed_);
+    const bool narrowing = searchTyped && listedCurrent_ && !healthView &&
+                           std::string_view(key) == std::string_view(listedKey_) &&
+                           vault_->Count() == listedVaultCount_ &&
+                           std::string_view(query).find(std::string_view(listedQuery_)) != std::string_view::npos;
+    if (narrowing) {
+        NarrowListed(listed_, key, query);
+    } else {
+        CollectListed(*vault_, healthView ? std::string_view() : key, query, listed_);
+    }
+    listedCurrent_ = !healthView;
+    WipeString(listedKey_);
+    listedKey_.assign(key.begin(), key.end());
+    WipeString(listedQuery_);
+    listedQuery_ = query;
+    listedVaultCount_ = vault_->Count();
     std::vector<std::vector<TEntryLabel>> labels;
     if (healthView) {
         std::vector<TVaultEntry*> titleOrder;

@@ -4,6 +4,8 @@
 // (and of every copy of its texts) when released.
 #pragma once
 
+#include "crypto/VaultCrypto.h"
+
 #include "controls/Surface.h"
 
 #include <vector>
@@ -69,9 +71,17 @@ private:
     void BuildListColumn();
     void ChainTabOrder();
     bool HandleSearchKey(const QKeyEvent& key);
+    // RefreshList; searchTyped: the search text is all that changed since the last refresh.
+    void Refresh(const TVaultEntry* keep, bool searchTyped);
 
     TVault* vault_ = nullptr;
     std::vector<TVaultEntry*> listed_;  // the entries of the last refresh; reused, it is large
+    // What listed_ was collected for, while nothing but typing has happened since: a search text
+    // that contains the last one then narrows listed_ instead of walking the whole vault.
+    bool listedCurrent_ = false;
+    TSecretString listedKey_;
+    TSecretString listedQuery_;
+    std::int32_t listedVaultCount_ = 0;
 
     TSurface* sidebar_ = nullptr;
     TSurface* listColumn_ = nullptr;

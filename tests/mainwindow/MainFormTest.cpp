@@ -315,6 +315,41 @@ TEST_F(MainFormTest, SearchFoldsAsciiOnlyAndNeverLooksAtPasswords)
     EXPECT_EQ(form->View()->EntryList()->EmptyTitle(), "Your vault is empty");
 }
 
+// A search typed further only narrows the entries listed before it, and the window narrows that
+// list instead of walking the vault again; each list must still be the one a fresh search gives,
+// also when an entry changed in between (the window is told by the navigation's refresh).
+TEST_F(MainFormTest, TypingFurtherListsWhatAFreshSearchLists)
+{
+    OpenVaultWith(BrowsingVault);
+    const auto freshList = [this] {
+        form->RefreshList(nullptr);
+        return ListedTitles();
+    };
+    for (const char* text : {"g", "gi", "git", "git ", "git d", "i", "it", "xit", "", "a", "ai", "s", "SI"}) {
+        Search(text);
+        const QStringList typed = ListedTitles();
+        EXPECT_EQ(typed, freshList()) << text;
+    }
+
+    Search("git");
+    EXPECT_EQ(ListedTitles(), QStringList({"GitHub", "Mail"}));
+    for (std::int32_t i = 0; i < form->Vault().Count(); ++i) {
+        if (form->Vault().Entries(i).Title == "Bank") {
+            form->Vault().Entries(i).Notes = "a github account";
+        }
+    }
+    form->FillNavigation();
+    Search("gith");
+    EXPECT_EQ(ListedTitles(), QStringList({"Bank", "GitHub"}));
+
+    SelectNavKey(form->View()->NavList()->Items()[2].Key);  // the joined "work" category
+    Search("gi");
+    EXPECT_EQ(ListedTitles(), QStringList({"Bank", "GitHub", "Mail"}));
+    SelectNavKey("#none");
+    Search("gis");
+    EXPECT_EQ(ListedTitles(), freshList());
+}
+
 TEST_F(MainFormTest, EmptyCategoryGivesNothingHere)
 {
     OpenVaultWith(BrowsingVault);
