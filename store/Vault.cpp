@@ -107,6 +107,30 @@ std::uint64_t FoldedBigEndian(const std::uint8_t* bytes) noexcept
 
 void TVault::SortByTitle()
 {
+    // A vault in title order with a few entries added at the end (as after adding or importing a
+    // few) takes each of those to its place by a binary search: no title needs folding again.
+    constexpr std::size_t FewAdded = 16;
+    const auto before = [](const std::unique_ptr<TVaultEntry>& a, const std::unique_ptr<TVaultEntry>& b) {
+        return TitleBefore(a->Title, b->Title);
+    };
+    std::size_t ordered = entries_.empty() ? 0 : 1;
+    while (ordered < entries_.size() && !before(entries_[ordered], entries_[ordered - 1])) {
+        ++ordered;
+    }
+    if (entries_.size() - ordered <= FewAdded) {
+        // After every equal title: equal titles stay in vault order, as the stable sort keeps them.
+        for (std::size_t i = ordered; i < entries_.size(); ++i) {
+            const auto end = entries_.begin() + std::ptrdiff_t(i);
+            const auto place = std::upper_bound(entries_.begin(), end, entries_[i], before);
+            std::rotate(place, end, end + 1);
+        }
+        return;
+    }
+    SortAllByTitle();
+}
+
+void TVault::SortAllByTitle()
+{
     // Every title is folded once and the sort compares folded bytes: the order of
     // CompareAsciiNoCase, with equal titles kept in vault order as a stable sort keeps them. The
     // first sixteen folded bytes of each title, as two numbers, decide most comparisons; the

@@ -128,34 +128,51 @@ TEST(Vault, SortByTitleTreatsCaseVariantsAsEqual)
 // The sort folds each title once and compares the first eight folded bytes as one number: titles
 // that tie there, are prefixes of each other, hold zero bytes (the padding of short titles) or
 // bytes above 0x7F must still come out in the order of TitleBefore, equal ones in vault order.
+// Both ways to sort: a vault in any order, and one already in order with a few titles added at
+// the end (some equal to titles before them, which must stay after those).
 TEST(Vault, SortByTitleGivesTheTitleOrderAroundTheFoldedPrefix)
 {
     // The bytes next to the letters ('`' and '{' beside a-z, '@' and '[' beside A-Z) and bytes
     // above 0x7F whose low seven bits are letters (0xE1, 0xFA) must not fold.
     static constexpr char Alphabet[] = {'a', 'A', 'b',  'z',    'Z',    '_',    '`',    '{',
                                         '@', '[', '\0', '\x01', '\xC3', '\xE1', '\xFA', '\xFF'};
-    std::mt19937 random(2024);
-    TVault vault;
-    std::vector<const TVaultEntry*> expected;
-    for (int i = 0; i < 3000; ++i) {
-        std::string title = i % 3 == 0 ? "Account " : i % 3 == 1 ? "Account number 1" : "";  // common first bytes
-        const std::size_t length = random() % 13;
-        for (std::size_t k = 0; k < length; ++k) {
-            title.push_back(Alphabet[random() % sizeof Alphabet]);
+    for (const int added : {-1, 0, 1, 5, 16, 17, 200}) {  // -1: no order at all
+        std::mt19937 random(2024);
+        const auto randomTitle = [&random] {
+            std::string title = random() % 3 == 0 ? "Account " : random() % 2 == 0 ? "Account number 1" : "";
+            const std::size_t length = random() % 13;
+            for (std::size_t k = 0; k < length; ++k) {
+                title.push_back(Alphabet[random() % sizeof Alphabet]);
+            }
+            return title;
+        };
+        TVault vault;
+        for (int i = 0; i < 3000; ++i) {
+            vault.AddEntry(MakeEntry(randomTitle()));
         }
-        vault.AddEntry(MakeEntry(title));
-        expected.push_back(&vault.Entries(i));
+        if (added >= 0) {
+            vault.SortByTitle();
+            for (int i = 0; i < added; ++i) {
+                const std::string title =
+                    i % 2 == 0 ? std::string(vault.Entries(std::int32_t(random() % 3000)).Title) : randomTitle();
+                vault.AddEntry(MakeEntry(title));
+            }
+        }
+        std::vector<const TVaultEntry*> expected;
+        for (std::int32_t i = 0; i < vault.Count(); ++i) {
+            expected.push_back(&vault.Entries(i));
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const TVaultEntry* a, const TVaultEntry* b) { return TitleBefore(a->Title, b->Title); });
+        vault.SortByTitle();
+        ASSERT_EQ(std::size_t(vault.Count()), expected.size());
+        std::size_t misplaced = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            misplaced += &vault.Entries(std::int32_t(i)) != expected[i];
+        }
+        EXPECT_EQ(misplaced, 0u) << added << " added";
+        EXPECT_TRUE(vault.IsSortedByTitle());
     }
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const TVaultEntry* a, const TVaultEntry* b) { return TitleBefore(a->Title, b->Title); });
-    vault.SortByTitle();
-    ASSERT_EQ(std::size_t(vault.Count()), expected.size());
-    std::size_t misplaced = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        misplaced += &vault.Entries(std::int32_t(i)) != expected[i];
-    }
-    EXPECT_EQ(misplaced, 0u);
-    EXPECT_TRUE(vault.IsSortedByTitle());
 }
 
 TEST(Vault, GetCategoriesTrimsAndKeepsTheFirstSpelling)
