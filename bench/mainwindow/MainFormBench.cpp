@@ -229,6 +229,7 @@ void BM_FillSidebarWithHealthCheck(benchmark::State& state)
     for (auto _ : state) {
         const goals::TCost cost = goals::Measure([&] { window.Form().FillNavigation(); });
         goals::AddSample("sidebar.cpu", cost.CpuMs);
+        goals::AddSample("sidebar.wall", cost.WallMs);  // the check shares a large vault with a second thread
     }
 }
 
@@ -272,7 +273,7 @@ int main(int argc, char** argv)
                           slowestName, "", 16);
     }
     goals::ReportTime("filling the sidebar, 100 000 entries in 1 000 categories", "sidebar.rows.cpu", "", 20);
-    goals::ReportTime("  the same with the password health check it follows", "sidebar.cpu", "", 20);
+    goals::ReportTime("  the same with the password health check it follows", "sidebar.cpu", "sidebar.wall", 20);
     benchmark::Shutdown();
     return 0;
 }
