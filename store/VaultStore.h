@@ -416,9 +416,9 @@ private:
     std::size_t ContentSizeEstimate() const noexcept;
     // Writes the content document at the end of the image (a file image being built).
     void AppendContent(TBytes& image) const;
-    // Loads the document; with assignIds false, entries without an id keep an empty Id.
     // SortByTitle's general case: every title folded once, then one sort.
     void SortAllByTitle();
+    // Loads the document; with assignIds false, entries without an id keep an empty Id.
     void LoadDocument(std::string_view text, bool assignIds);
     // Gives a new id to every entry without a valid one or with the id of an entry before it.
     void AssignMissingIds();
