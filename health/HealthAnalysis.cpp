@@ -96,10 +96,15 @@ void CheckBreaches(THealthReport& report, TBreachList& breaches, const std::vect
 constexpr std::int32_t TwoThreadsFrom = 20000;
 
 template <typename TEntryAt>
-THealthReport Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachList* breaches)
+void Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachList* breaches, THealthReport& report)
 {
-    THealthReport report;
-    report.Entries.resize(std::size_t(count));
+    // The list of findings keeps its memory from the last analysis: a large vault's would
+    // otherwise be new pages to fault in every time.
+    report.Entries.assign(std::size_t(count), TEntryHealth{});
+    report.WithFindings = 0;
+    report.WithoutPassword = 0;
+    report.BreachesChecked = false;
+    report.BreachError.clear();
 
     // Per-entry findings, and the digest of every non-empty password at the entry's position.
     const TPasswordDigester digester;
@@ -193,7 +198,6 @@ THealthReport Analyze(std::int32_t count, const TEntryAt& entryAt, double now, T
     }
     report.WithFindings = std::int32_t(std::count_if(report.Entries.begin(), report.Entries.end(),
                                                      [](const TEntryHealth& health) { return health.HasFinding(); }));
-    return report;
 }
 
 }  // namespace
@@ -214,17 +218,27 @@ double PasswordChangedOn(const TVaultEntry& entry) noexcept
     return IsKnownDayCount(entry.Modified) ? entry.Modified : 0;
 }
 
+void AnalyzePasswordHealth(const TVault& vault, double now, THealthReport& report, TBreachList* breaches)
+{
+    Analyze(
+        vault.Count(), [&vault](std::int32_t i) -> const TVaultEntry& { return vault.Entries(i); }, now, breaches,
+        report);
+}
+
 THealthReport AnalyzePasswordHealth(const TVault& vault, double now, TBreachList* breaches)
 {
-    return Analyze(
-        vault.Count(), [&vault](std::int32_t i) -> const TVaultEntry& { return vault.Entries(i); }, now, breaches);
+    THealthReport report;
+    AnalyzePasswordHealth(vault, now, report, breaches);
+    return report;
 }
 
 THealthReport AnalyzePasswordHealth(std::span<const TVaultEntry> entries, double now, TBreachList* breaches)
 {
-    return Analyze(
+    THealthReport report;
+    Analyze(
         std::int32_t(entries.size()),
-        [entries](std::int32_t i) -> const TVaultEntry& { return entries[std::size_t(i)]; }, now, breaches);
+        [entries](std::int32_t i) -> const TVaultEntry& { return entries[std::size_t(i)]; }, now, breaches, report);
+    return report;
 }
 
 std::vector<std::string> HealthLabels(const TEntryHealth& health)

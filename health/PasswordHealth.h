@@ -164,6 +164,8 @@ struct THealthReport {
 // the message. Raises EVaultRandomError when the system random source fails (the digest key).
 THealthReport AnalyzePasswordHealth(const TVault& vault, double now, TBreachList* breaches = nullptr);
 THealthReport AnalyzePasswordHealth(std::span<const TVaultEntry> entries, double now, TBreachList* breaches = nullptr);
+// The same into a report kept from an earlier analysis, whose memory is reused.
+void AnalyzePasswordHealth(const TVault& vault, double now, THealthReport& report, TBreachList* breaches = nullptr);
 
 // The date an entry's password was last set: the newest date of its password history, else
 // Modified; 0 when neither is a known date.

@@ -87,16 +87,15 @@ void THealthView::Analyse(const TVault& vault)
 {
     ++generation_;
     CancelLookups();
-    THealthReport report = AnalyzePasswordHealth(vault, LocalDayCountNow());
-    health_ = std::move(report.Entries);
-    owners_.resize(health_.size());
+    AnalyzePasswordHealth(vault, LocalDayCountNow(), report_);
+    owners_.resize(report_.Entries.size());
     std::size_t tableSize = 16;
-    while (tableSize < health_.size() * 2) {
+    while (tableSize < report_.Entries.size() * 2) {
         tableSize *= 2;
     }
     slots_.assign(tableSize, 0);
-    for (std::size_t position = 0; position < health_.size(); ++position) {
-        const TVaultEntry* entry = &vault.Entries(health_[position].Index);
+    for (std::size_t position = 0; position < report_.Entries.size(); ++position) {
+        const TVaultEntry* entry = &vault.Entries(report_.Entries[position].Index);
         owners_[position] = entry;
         std::size_t slot = FirstSlot(entry, tableSize);
         while (slots_[slot] != 0) {
@@ -104,8 +103,8 @@ void THealthView::Analyse(const TVault& vault)
         }
         slots_[slot] = std::int32_t(position + 1);
     }
-    withFindings_ = report.WithFindings;
-    withoutPassword_ = report.WithoutPassword;
+    withFindings_ = report_.WithFindings;
+    withoutPassword_ = report_.WithoutPassword;
     breachesChecked_ = false;
     if (!breachListPath_.isEmpty()) {
         StartLookups(vault);
@@ -116,7 +115,7 @@ void THealthView::Release()
 {
     ++generation_;
     CancelLookups();
-    health_.clear();
+    report_.Entries.clear();
     owners_.clear();
     slots_.clear();
     withFindings_ = 0;
@@ -128,7 +127,7 @@ void THealthView::Recount()
 {
     withFindings_ = 0;
     withoutPassword_ = 0;
-    for (const TEntryHealth& health : health_) {
+    for (const TEntryHealth& health : report_.Entries) {
         withFindings_ += health.HasFinding() ? 1 : 0;
         withoutPassword_ += health.NoPassword ? 1 : 0;
     }
@@ -153,7 +152,7 @@ std::int32_t THealthView::PositionOf(const TVaultEntry* entry) const noexcept
 const TEntryHealth* THealthView::HealthOf(const TVaultEntry* entry) const
 {
     const std::int32_t position = PositionOf(entry);
-    return position >= 0 ? &health_[std::size_t(position)] : nullptr;
+    return position >= 0 ? &report_.Entries[std::size_t(position)] : nullptr;
 }
 
 void THealthView::Collect(const std::vector<TVaultEntry*>& titleOrder, std::vector<TVaultEntry*>& listed,
@@ -249,8 +248,8 @@ void THealthView::ApplyLookups(const std::shared_ptr<TJob>& job)
         }
         const std::int32_t position = PositionOf(job->Owners[i]);
         if (position >= 0) {
-            health_[std::size_t(position)].Breached = true;
-            health_[std::size_t(position)].BreachCount = job->Counts[i];
+            report_.Entries[std::size_t(position)].Breached = true;
+            report_.Entries[std::size_t(position)].BreachCount = job->Counts[i];
         }
     }
     breachesChecked_ = true;

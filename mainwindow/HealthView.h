@@ -70,14 +70,14 @@ private:
     void CancelLookups();
     void ApplyLookups(const std::shared_ptr<TJob>& job);
     void Recount();
-    // The position of an entry's findings in health_, or -1.
+    // The position of an entry's findings in report_.Entries, or -1.
     std::int32_t PositionOf(const TVaultEntry* entry) const noexcept;
 
     QString breachListPath_;
     // The findings in vault order, the entry each belongs to, and an open-addressing table of
-    // positions + 1 (0: free) found by the entry's address: one block each, filled in one pass,
-    // where a node per entry would cost an allocation each on every refresh.
-    std::vector<TEntryHealth> health_;
+    // positions + 1 (0: free) found by the entry's address: one block each, filled in one pass
+    // and kept for the next, where a node per entry would cost an allocation each on every refresh.
+    THealthReport report_;
     std::vector<const TVaultEntry*> owners_;
     std::vector<std::int32_t> slots_;
     int withFindings_ = 0;
