@@ -9,12 +9,16 @@
 // the allocator and kept on its class's list for reuse. Larger blocks get a mapping of their own, unmapped on release;
 // from 2 MiB on (a decrypted vault file, the file image being written) that mapping is aligned to 2 MiB and asked for
 // transparent huge pages, so that filling it takes one page fault per 2 MiB instead of one per 4 KiB. Where the system
-// refuses to lock or mark a region, it is used as it is: secrets are still wiped on release.
+// refuses to lock or mark a region, it is used as it is: secrets are still wiped on release. A
+// large block read once from front to back (a decrypted file image being parsed) can give back
+// the whole pages behind its reader early (SecureReleaseFront); its later release then wipes and
+// unmaps only the rest.
 //
 // AddressSanitizer builds keep the allocator on the ordinary heap, where ASan sees every
 // overflow; SecureAllocate itself stays testable there.
 #include "VaultCrypto.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -63,6 +67,7 @@ public:
         if (bytes > LargestSmallBlock) {
             const std::size_t size = LargeBlockSize(bytes);
             void* region = size >= HugeBlockThreshold ? MapHugeRegion(size) : MapRegion(size);
+            std::lock_guard<std::mutex> lock(mutex_);
             Count(size);
             return region;
         }
@@ -84,34 +89,121 @@ public:
         return block;
     }
 
-    // The block must already be wiped.
+    // Zeroes the block and releases it.
     void Release(void* p, std::size_t bytes) noexcept
     {
         if (bytes > LargestSmallBlock) {
             const std::size_t size = LargeBlockSize(bytes);
-            ::munmap(p, size);
-            inUse_ -= size;
+            std::size_t given = 0;  // the front already given back
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                given = TakeGivenBack(p);
+                Uncount(size - given);
+            }
+            if (given < size) {
+                SecureZero(static_cast<std::uint8_t*>(p) + given, bytes - std::min(bytes, given));
+                ::munmap(static_cast<std::uint8_t*>(p) + given, size - given);
+            }
             return;
         }
+        SecureZero(p, bytes);
         const int sizeClass = ClassOf(bytes);
-        inUse_ -= ClassSize(sizeClass);
         std::lock_guard<std::mutex> lock(mutex_);
+        Uncount(ClassSize(sizeClass));
         auto* block = static_cast<TFreeBlock*>(p);
         block->Next = free_[sizeClass];
         free_[sizeClass] = block;
     }
 
-    std::size_t InUse() const noexcept { return inUse_.load(); }
-    std::size_t Peak() const noexcept { return peak_.load(); }
-    void ResetPeak() noexcept { peak_ = inUse_.load(); }
+    // Zeroes the first `done` bytes of a block and, for a block with pages of its own, unmaps
+    // the whole huge pages (or pages) among them. Only a few blocks at a time can have a front
+    // given back; beyond that the front is only zeroed.
+    void GiveBackFront(void* p, std::size_t bytes, std::size_t done) noexcept
+    {
+        done = std::min(done, bytes);
+        if (bytes <= LargestSmallBlock) {
+            SecureZero(p, done);
+            return;
+        }
+        const std::size_t size = LargeBlockSize(bytes);
+        const std::size_t unit = size >= HugeBlockThreshold ? HugePageSize : PageSize();
+        std::lock_guard<std::mutex> lock(mutex_);
+        TGivenBack* record = nullptr;
+        TGivenBack* freeRecord = nullptr;
+        for (TGivenBack& item : givenBack_) {
+            if (item.Block == p) {
+                record = &item;
+            } else if (item.Block == nullptr && freeRecord == nullptr) {
+                freeRecord = &item;
+            }
+        }
+        const std::size_t already = record != nullptr ? record->Bytes : 0;
+        if (done <= already) {
+            return;
+        }
+        auto* front = static_cast<std::uint8_t*>(p);
+        SecureZero(front + already, done - already);
+        const std::size_t whole = done / unit * unit;
+        if (whole <= already || (record == nullptr && freeRecord == nullptr)) {
+            return;
+        }
+        if (record == nullptr) {
+            record = freeRecord;
+            record->Block = p;
+        }
+        ::munmap(front + already, whole - already);
+        Uncount(whole - already);
+        record->Bytes = whole;
+    }
+
+    std::size_t InUse() const noexcept { return inUse_.load(std::memory_order_relaxed); }
+    std::size_t Peak() const noexcept { return peak_.load(std::memory_order_relaxed); }
+    void ResetPeak() noexcept
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        peak_.store(inUse_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
 
 private:
+    // A large block whose first Bytes bytes (whole pages) were unmapped by GiveBackFront.
+    struct TGivenBack {
+        void* Block = nullptr;
+        std::size_t Bytes = 0;
+    };
+
+    // The counters change only under the mutex: plain loads and stores, no atomic read-modify-write
+    // on every allocation. They are atomics so that InUse and Peak may read them without it.
     void Count(std::size_t bytes) noexcept
     {
-        const std::size_t now = inUse_ += bytes;
-        std::size_t peak = peak_.load();
-        while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
+        const std::size_t now = inUse_.load(std::memory_order_relaxed) + bytes;
+        inUse_.store(now, std::memory_order_relaxed);
+        if (now > peak_.load(std::memory_order_relaxed)) {
+            peak_.store(now, std::memory_order_relaxed);
         }
+    }
+
+    void Uncount(std::size_t bytes) noexcept
+    {
+        inUse_.store(inUse_.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+    }
+
+    // The bytes of the block's front already unmapped (0: none), forgetting the record.
+    std::size_t TakeGivenBack(void* p) noexcept
+    {
+        for (TGivenBack& item : givenBack_) {
+            if (item.Block == p) {
+                const std::size_t given = item.Bytes;
+                item = TGivenBack{};
+                return given;
+            }
+        }
+        return 0;
+    }
+
+    static std::size_t PageSize() noexcept
+    {
+        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return page;
     }
 
     // The smallest class that holds `bytes` (1 to LargestSmallBlock).
@@ -129,7 +221,7 @@ private:
 
     static std::size_t RoundToPages(std::size_t bytes) noexcept
     {
-        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t page = PageSize();
         return (bytes + page - 1) / page * page;
     }
 
@@ -186,6 +278,7 @@ private:
     }
 
     std::mutex mutex_;
+    TGivenBack givenBack_[8];
     TFreeBlock* free_[ClassCount] = {};
     std::uint8_t* next_ = nullptr;
     std::uint8_t* end_ = nullptr;
@@ -218,11 +311,23 @@ void SecureRelease(void* p, std::size_t bytes) noexcept
     if (p == nullptr) {
         return;
     }
-    SecureZero(p, bytes);
 #if defined(__unix__)
     Arena().Release(p, bytes == 0 ? 1 : bytes);
 #else
+    SecureZero(p, bytes);
     ::operator delete(p);
+#endif
+}
+
+void SecureReleaseFront(void* p, std::size_t bytes, std::size_t done) noexcept
+{
+    if (p == nullptr) {
+        return;
+    }
+#if defined(__unix__)
+    Arena().GiveBackFront(p, bytes == 0 ? 1 : bytes, done);
+#else
+    SecureZero(p, std::min(bytes, done));
 #endif
 }
 
@@ -249,6 +354,23 @@ void ResetSecureMemoryPeak() noexcept
 #if defined(__unix__)
     Arena().ResetPeak();
 #endif
+}
+
+void GiveBackFront(TBytes& bytes, std::size_t done) noexcept
+{
+    done = std::min(done, bytes.size());
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    SecureZero(bytes.data(), done);
+#else
+    SecureReleaseFront(bytes.data(), bytes.capacity(), done);
+#endif
+}
+
+void WipeBytesFrom(TBytes& bytes, std::size_t done) noexcept
+{
+    done = std::min(done, bytes.size());
+    SecureZero(bytes.data() + done, bytes.size() - done);
+    TBytes().swap(bytes);  // the storage released at once: the allocator wipes the spare capacity
 }
 
 void DisableCoreDumps() noexcept

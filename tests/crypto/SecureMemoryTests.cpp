@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -146,6 +148,49 @@ TEST(SecureMemory, UseAndPeakAreCounted)
     SecureRelease(small, 100);
     EXPECT_EQ(SecureMemoryInUse(), before);
     EXPECT_EQ(SecureMemoryPeak(), before + 128 + 53248);
+}
+
+// A large array read front to back gives back the whole pages behind the reader: they stop
+// counting at once, the bytes before `done` are zeroed, the rest stays as it was, and releasing
+// the array afterwards counts and unmaps only what is left.
+TEST(SecureMemory, AGivenBackFrontStopsCountingAndTheRestStaysIntact)
+{
+    struct TCase {
+        std::size_t Bytes;
+        std::vector<std::size_t> Fronts;  // successive calls
+        std::size_t Unit;                 // what is unmapped at a time
+    };
+    constexpr std::size_t Page = 4096;
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    for (const TCase& c :
+         {TCase{40000, {10000, 9000, 30000}, Page},
+          TCase{(std::size_t{5} << 20) + 7, {std::size_t{3} << 20, (std::size_t{9} << 19) + 5}, HugePage},
+          TCase{std::size_t{4} << 20, {std::size_t{4} << 20}, HugePage}}) {
+        const std::size_t before = SecureMemoryInUse();
+        TBytes bytes(c.Bytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
+        }
+        const std::size_t allocated = SecureMemoryInUse() - before;
+        std::size_t front = 0;
+        for (const std::size_t done : c.Fronts) {
+            GiveBackFront(bytes, done);
+            front = std::max(front, done);
+#if !defined(KH_SECRETS_ON_ORDINARY_HEAP)
+            EXPECT_EQ(SecureMemoryInUse() - before, allocated - front / c.Unit * c.Unit) << c.Bytes << " " << done;
+#endif
+            // Still mapped: the zeroed part of the front that is no whole unit, and the rest.
+            std::size_t wrong = 0;
+            for (std::size_t i = front / c.Unit * c.Unit; i < bytes.size(); ++i) {
+                wrong += bytes[i] != (i < front ? 0 : static_cast<std::uint8_t>(i % 251 + 1));
+            }
+            EXPECT_EQ(wrong, 0u) << c.Bytes << " " << done;
+        }
+        WipeBytesFrom(bytes, front);
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(bytes.capacity(), 0u);
+        EXPECT_EQ(SecureMemoryInUse(), before) << c.Bytes;
+    }
 }
 
 TEST(SecureMemory, SecretContainersUseIt)
