@@ -287,13 +287,14 @@ std::size_t PlainRunLength(const char* text, std::size_t length) noexcept
 // The ids taken so far while a document loads: the first entry with an id keeps it; an entry
 // without a valid id, or with the id of an entry before it, is missing one. An open-addressing
 // table of 32 bits of each id's hash and the entry's place in the list (eight bytes a slot),
-// filled while the entries are read, when each id is still in the cache. It lies in secure
-// memory: not for secrecy, but because large blocks there lie on huge pages, so that a fresh
-// process fills it with a page fault or two instead of hundreds.
+// filled while the entries are read, when each id is still in the cache; the table slot of an
+// id is fetched a few entries before it is needed. The table lies in secure memory: not for
+// secrecy, but because large blocks there lie on huge pages, so that a fresh process fills it
+// with a page fault or two instead of hundreds.
 class TIdChecker {
 public:
     // `expected`: about how many entries the document holds.
-    explicit TIdChecker(std::size_t expected)
+    TIdChecker(const TEntryList& entries, std::size_t expected) : entries_(entries)
     {
         while ((std::size_t{1} << bits_) < expected + expected / 2 && bits_ < 31) {
             ++bits_;
@@ -306,38 +307,80 @@ public:
     {
         std::fill(table_.begin(), table_.end(), 0);
         used_ = 0;
+        pending_ = 0;
         missing_.clear();
     }
 
-    // The entry at `position` (its Id as read, the last "id" of the object deciding) joined the
-    // list; every entry before it was checked already.
-    void Check(const TEntryList& entries, std::size_t position)
+    // The entry at `position` joined the list (its Id as read, the last "id" of the object
+    // deciding); every entry before it was added already.
+    void Add(std::size_t position)
     {
-        const std::string& id = entries[position]->Id;
-        if (!IsValidEntryId(id)) {
+        const std::string& id = entries_[position]->Id;
+        if (!IsLowerHexId(id)) {
             missing_.push_back(position);
             return;
         }
-        const std::uint32_t hash = HashOf(id);
-        std::size_t slot = SlotOf(hash);
+        if (pending_ == Ahead) {
+            Insert(queue_[next_]);
+            --pending_;
+        }
+        const TPending item{HashOf(id), static_cast<std::uint32_t>(position)};
+        __builtin_prefetch(&table_[SlotOf(item.Hash)]);
+        queue_[(next_ + pending_) % Ahead] = item;
+        ++pending_;
+    }
+
+    // The positions of the entries missing an id, once every entry was added.
+    const std::vector<std::size_t>& Missing()
+    {
+        while (pending_ > 0) {
+            Insert(queue_[next_]);
+            --pending_;
+        }
+        return missing_;
+    }
+
+private:
+    struct TPending {
+        std::uint32_t Hash;
+        std::uint32_t Position;
+    };
+    static constexpr std::size_t Ahead = 8;
+
+    // IsValidEntryId without a branch for each digit (random digits defeat branch prediction).
+    static bool IsLowerHexId(std::string_view id) noexcept
+    {
+        if (id.size() != 32) {
+            return false;
+        }
+        unsigned bad = 0;
+        for (const char c : id) {
+            const unsigned byte = static_cast<unsigned char>(c);
+            bad |= static_cast<unsigned>(byte - '0' > 9u) & static_cast<unsigned>(byte - 'a' > 5u);
+        }
+        return bad == 0;
+    }
+
+    // Takes the oldest pending id into the table, or records its entry as missing one.
+    void Insert(const TPending& item)
+    {
+        next_ = (next_ + 1) % Ahead;
+        const std::string& id = entries_[item.Position]->Id;
+        std::size_t slot = SlotOf(item.Hash);
         const std::size_t mask = table_.size() - 1;
         for (; table_[slot] != 0; slot = (slot + 1) & mask) {
-            if (static_cast<std::uint32_t>(table_[slot] >> 32) == hash &&
-                entries[(table_[slot] & 0xFFFFFFFFu) - 1]->Id == id) {
-                missing_.push_back(position);
+            if (static_cast<std::uint32_t>(table_[slot] >> 32) == item.Hash &&
+                entries_[(table_[slot] & 0xFFFFFFFFu) - 1]->Id == id) {
+                missing_.push_back(item.Position);
                 return;
             }
         }
-        table_[slot] = (std::uint64_t{hash} << 32) | (position + 1);
+        table_[slot] = (std::uint64_t{item.Hash} << 32) | (std::uint64_t{item.Position} + 1);
         if (++used_ * 3 > table_.size() * 2) {
             Grow();
         }
     }
 
-    // The positions of the entries missing an id, in list order.
-    const std::vector<std::size_t>& Missing() const noexcept { return missing_; }
-
-private:
     // Every 32-digit id mixed down to 32 bits (the final mix of SplitMix64 spreads ids that a
     // writer did not draw at random).
     static std::uint32_t HashOf(std::string_view id) noexcept
@@ -370,9 +413,13 @@ private:
     }
 
     using TTable = std::vector<std::uint64_t, TZeroingAllocator<std::uint64_t>>;
+    const TEntryList& entries_;
     TTable table_;  // hash << 32 | position + 1; 0: free
     std::size_t used_ = 0;
     int bits_ = 4;
+    TPending queue_[Ahead] = {};  // ids waiting for their table slot, oldest at next_
+    std::size_t next_ = 0;
+    std::size_t pending_ = 0;
     std::vector<std::size_t> missing_;
 };
 
@@ -545,7 +592,7 @@ private:
                 if (ReadEntry(*entry)) {
                     entries.push_back(std::move(entry));
                     if (ids_ != nullptr) {
-                        ids_->Check(entries, entries.size() - 1);
+                        ids_->Add(entries.size() - 1);
                     }
                 }
             } else {
@@ -989,7 +1036,7 @@ void TVault::LoadDocument(std::string_view text, bool assignIds, const std::func
     bool rootIsObject = false;
     std::unique_ptr<TIdChecker> ids;
     if (assignIds) {
-        ids = std::make_unique<TIdChecker>(ExpectedEntries(text.size()));
+        ids = std::make_unique<TIdChecker>(loaded, ExpectedEntries(text.size()));
     }
     try {
         TContentReader reader(text, ids.get(), consumed ? &consumed : nullptr);
