@@ -296,7 +296,7 @@ public:
     // `expected`: about how many entries the document holds.
     TIdChecker(const TEntryList& entries, std::size_t expected) : entries_(entries)
     {
-        while ((std::size_t{1} << bits_) < expected + expected / 2 && bits_ < 31) {
+        while ((std::size_t{1} << bits_) < expected && bits_ < 31) {
             ++bits_;
         }
         table_.assign(std::size_t{1} << bits_, 0);
@@ -376,7 +376,7 @@ private:
             }
         }
         table_[slot] = (std::uint64_t{item.Hash} << 32) | (std::uint64_t{item.Position} + 1);
-        if (++used_ * 3 > table_.size() * 2) {
+        if (++used_ * 16 > table_.size() * 13) {  // at most 13/16 full
             Grow();
         }
     }
@@ -979,7 +979,7 @@ private:
         }
     }
 
-    static constexpr std::size_t ReportStep = std::size_t{1} << 20;
+    static constexpr std::size_t ReportStep = std::size_t{256} << 10;
 
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -1016,7 +1016,7 @@ void GiveNewIds(TEntryList& entries, const std::vector<std::size_t>& positions)
 // the list again and again.
 std::size_t ExpectedEntries(std::size_t textSize) noexcept
 {
-    return textSize / 256;
+    return textSize / 320;
 }
 
 }  // namespace
