@@ -171,7 +171,7 @@ TEST(SecureMemory, AGivenBackFrontStopsCountingAndTheRestStaysIntact)
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
         }
-        const std::size_t allocated = SecureMemoryInUse() - before;
+        [[maybe_unused]] const std::size_t allocated = SecureMemoryInUse() - before;
         std::size_t front = 0;
         for (const std::size_t done : c.Fronts) {
             GiveBackFront(bytes, done);
