@@ -603,6 +603,10 @@ private:
                 (*consumed_)(pos_);
             }
         } while (NextItem(']'));
+        if (consumed_ != nullptr) {
+            reported_ = pos_;
+            (*consumed_)(pos_);  // the list, nearly all of the text, is read
+        }
     }
 
     // "deleted": each object element with a string "id" is a record; others are skipped.
@@ -927,10 +931,34 @@ private:
         AppendUtf8(out, codePoint);
     }
 
+    // The length of the escaped text of the string from `start` (after its opening quote) to
+    // its closing quote or to where it turns out unreadable.
+    std::size_t EscapedLength(std::size_t start) const noexcept
+    {
+        std::size_t end = start;
+        for (;;) {
+            end += PlainRunLength(text_.data() + end, text_.size() - end);
+            if (end + 1 < text_.size() && text_[end] == '\\') {
+                end += 2;
+                continue;
+            }
+            return std::min(end, text_.size()) - start;
+        }
+    }
+
     // Appends the decoded string at the current position to `out`.
     void ReadString(TSecretString& out)
     {
         Expect('"');
+        const std::size_t run = PlainRunLength(text_.data() + pos_, text_.size() - pos_);
+        if (pos_ + run < text_.size() && text_[pos_ + run] == '"') {
+            out.append(text_.data() + pos_, run);  // no escapes: one piece
+            pos_ += run + 1;
+            return;
+        }
+        // The decoded text is never longer than the escaped one: room for all of it at once, so
+        // that the text is not moved again and again as it grows.
+        out.reserve(out.size() + EscapedLength(pos_));
         for (;;) {
             const std::size_t runStart = pos_;
             pos_ += PlainRunLength(text_.data() + pos_, text_.size() - pos_);
