@@ -3,16 +3,15 @@
 // itself made non-dumpable.
 //
 // TZeroingAllocator takes its memory here. Small blocks come from size classes (16 bytes to
-// 32 KiB: the powers of two and the sizes halfway between, 48, 96, 192 and so on, all multiples
-// of 16, so that no block wastes more than a third) carved out of 2 MiB regions on transparent
-// huge pages (see below); a freed block is zeroed by
-// the allocator and kept on its class's list for reuse. Larger blocks get a mapping of their own, unmapped on release;
-// from 2 MiB on (a decrypted vault file, the file image being written) that mapping is aligned to 2 MiB and asked for
-// transparent huge pages, so that filling it takes one page fault per 2 MiB instead of one per 4 KiB. Where the system
-// refuses to lock or mark a region, it is used as it is: secrets are still wiped on release. A
-// large block read once from front to back (a decrypted file image being parsed) can give back
-// the whole pages behind its reader early (SecureReleaseFront); its later release then wipes and
-// unmaps only the rest.
+// 32 KiB: every multiple of 16 up to 128, then eight classes to each doubling, 144, 160, … 256,
+// 288, 320, … so that a block above 128 bytes wastes at most an eighth of its class; an entry
+// object of 352 bytes takes exactly 352) carved out of 2 MiB regions on transparent huge pages
+// (see below); a freed block is zeroed by the allocator and kept on its class's list for reuse. Larger blocks get a
+// mapping of their own, unmapped on release; from 2 MiB on (a decrypted vault file, the file image being written) that
+// mapping is aligned to 2 MiB and asked for transparent huge pages, so that filling it takes one page fault per 2 MiB
+// instead of one per 4 KiB. Where the system refuses to lock or mark a region, it is used as it is: secrets are still
+// wiped on release. A large block read once from front to back (a decrypted file image being parsed) can give back the
+// whole pages behind its reader early (SecureReleaseFront); its later release then wipes and unmaps only the rest.
 //
 // AddressSanitizer builds keep the allocator on the ordinary heap, where ASan sees every
 // overflow; SecureAllocate itself stays testable there.
@@ -38,19 +37,22 @@ namespace {
 
 #if defined(__unix__)
 
-// 16, 32, 48, 64, 96, 128, 192, … 24576, 32768.
-constexpr int ClassCount = 22;
+// 16, 32, 48, … 128, then eight classes to each doubling: 144, 160, … 256, 288, … 30720, 32768.
+constexpr int ClassCount = 72;
 constexpr std::size_t LargestSmallBlock = 32768;
 
 constexpr std::size_t ClassSize(int sizeClass) noexcept
 {
-    if (sizeClass == 0) {
-        return 16;
+    if (sizeClass < 8) {
+        return std::size_t{16} * static_cast<std::size_t>(sizeClass + 1);
     }
-    // Odd classes: 32 << k; even ones: 48 << k.
-    return sizeClass % 2 == 1 ? std::size_t{32} << (sizeClass / 2) : std::size_t{48} << (sizeClass / 2 - 1);
+    // Class 8 + 8g + j lies in the doubling from 128 << g to 256 << g, in steps of 16 << g.
+    const int group = (sizeClass - 8) / 8;
+    const int step = (sizeClass - 8) % 8;
+    return (std::size_t{16} << group) * static_cast<std::size_t>(9 + step);
 }
-static_assert(ClassSize(1) == 32 && ClassSize(2) == 48 && ClassSize(3) == 64 && ClassSize(4) == 96);
+static_assert(ClassSize(0) == 16 && ClassSize(7) == 128 && ClassSize(8) == 144 && ClassSize(15) == 256);
+static_assert(ClassSize(16) == 288 && ClassSize(18) == 352 && ClassSize(23) == 512);
 static_assert(ClassSize(ClassCount - 1) == LargestSmallBlock);
 constexpr std::size_t HugePageSize = std::size_t{2} << 20;
 constexpr std::size_t RegionSize = HugePageSize;
@@ -209,14 +211,14 @@ private:
     // The smallest class that holds `bytes` (1 to LargestSmallBlock).
     static int ClassOf(std::size_t bytes) noexcept
     {
-        if (bytes <= 16) {
-            return 0;
+        if (bytes <= 128) {
+            return static_cast<int>((bytes + 15) / 16) - 1;
         }
-        // p: the power of two at or above bytes (32 << k); the class between p / 2 and p holds
-        // bytes when it is at most three quarters of p.
-        const int k = static_cast<int>(std::bit_width(bytes - 1)) - 5;  // bytes in (16 << k, 32 << k]
-        const int power = 2 * k + 1;
-        return power > 1 && bytes <= ClassSize(power - 1) ? power - 1 : power;
+        // bytes in (128 << g, 256 << g]: the doubling's classes step by 16 << g.
+        const int group = static_cast<int>(std::bit_width(bytes - 1)) - 8;
+        const std::size_t step = std::size_t{16} << group;
+        const std::size_t above = bytes - (std::size_t{128} << group);
+        return 8 + 8 * group + static_cast<int>((above + step - 1) / step) - 1;
     }
 
     static std::size_t RoundToPages(std::size_t bytes) noexcept

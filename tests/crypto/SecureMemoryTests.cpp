@@ -118,17 +118,19 @@ TEST(SecureMemory, AReleasedBlockIsZeroedBeforeItIsHandedOutAgain)
     }
 }
 
-// Blocks are counted with the size of their class: the powers of two and the sizes halfway
-// between, so that a block holds at least three quarters of its class.
+// Blocks are counted with the size of their class: every multiple of 16 up to 128, then eight
+// classes to each doubling, so that a block above 128 bytes holds at least seven eighths of its
+// class (an entry object's 352 bytes exactly).
 TEST(SecureMemory, BlocksTakeTheSmallestClassThatHoldsThem)
 {
     struct TCase {
         std::size_t Bytes;
         std::size_t Class;
     };
-    for (const TCase c :
-         {TCase{1, 16}, TCase{16, 16}, TCase{17, 32}, TCase{32, 32}, TCase{33, 48}, TCase{48, 48}, TCase{49, 64},
-          TCase{65, 96}, TCase{97, 128}, TCase{352, 384}, TCase{385, 512}, TCase{24577, 32768}, TCase{32768, 32768}}) {
+    for (const TCase c : {TCase{1, 16}, TCase{16, 16}, TCase{17, 32}, TCase{32, 32}, TCase{33, 48}, TCase{48, 48},
+                          TCase{49, 64}, TCase{65, 80}, TCase{97, 112}, TCase{128, 128}, TCase{129, 144},
+                          TCase{256, 256}, TCase{257, 288}, TCase{352, 352}, TCase{353, 384}, TCase{385, 416},
+                          TCase{24577, 26624}, TCase{30721, 32768}, TCase{32768, 32768}}) {
         const std::size_t before = SecureMemoryInUse();
         void* block = SecureAllocate(c.Bytes);
         EXPECT_EQ(SecureMemoryInUse() - before, c.Class) << c.Bytes;
@@ -141,13 +143,13 @@ TEST(SecureMemory, UseAndPeakAreCounted)
 {
     const std::size_t before = SecureMemoryInUse();
     ResetSecureMemoryPeak();
-    void* small = SecureAllocate(100);    // a 128-byte block
+    void* small = SecureAllocate(100);    // a 112-byte block
     void* large = SecureAllocate(50000);  // pages of its own
-    EXPECT_EQ(SecureMemoryInUse(), before + 128 + 53248);
+    EXPECT_EQ(SecureMemoryInUse(), before + 112 + 53248);
     SecureRelease(large, 50000);
     SecureRelease(small, 100);
     EXPECT_EQ(SecureMemoryInUse(), before);
-    EXPECT_EQ(SecureMemoryPeak(), before + 128 + 53248);
+    EXPECT_EQ(SecureMemoryPeak(), before + 112 + 53248);
 }
 
 // A large array read front to back gives back the whole pages behind the reader: they stop
