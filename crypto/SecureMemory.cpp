@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__unix__)
 #include <sys/mman.h>
@@ -62,6 +63,28 @@ struct TFreeBlock {
     TFreeBlock* Next;
 };
 
+// The arena's lock: held for a few instructions (a free-list pop or push and the counters), so
+// a spin that yields after a while beats a mutex, whose release is a second atomic
+// read-modify-write on every allocation.
+class TSpinLock {
+public:
+    void lock() noexcept
+    {
+        for (int tries = 0; locked_.exchange(true, std::memory_order_acquire); ++tries) {
+            while (locked_.load(std::memory_order_relaxed)) {
+                if (tries >= 64) {
+                    std::this_thread::yield();
+                }
+                ++tries;
+            }
+        }
+    }
+    void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> locked_{false};
+};
+
 class TSecureArena {
 public:
     void* Allocate(std::size_t bytes)
@@ -69,17 +92,19 @@ public:
         if (bytes > LargestSmallBlock) {
             const std::size_t size = LargeBlockSize(bytes);
             void* region = size >= HugeBlockThreshold ? MapHugeRegion(size) : MapRegion(size);
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<TSpinLock> lock(lock_);
             Count(size);
             return region;
         }
         const int sizeClass = ClassOf(bytes);
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<TSpinLock> lock(lock_);
         const std::size_t size = ClassSize(sizeClass);
         Count(size);
         if (TFreeBlock* block = free_[sizeClass]) {
             free_[sizeClass] = block->Next;
             block->Next = nullptr;
+            // The next pop reads that block's link: fetched now, while the caller fills this one.
+            __builtin_prefetch(free_[sizeClass], 1);
             return block;
         }
         if (static_cast<std::size_t>(end_ - next_) < size) {
@@ -98,7 +123,7 @@ public:
             const std::size_t size = LargeBlockSize(bytes);
             std::size_t given = 0;  // the front already given back
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::lock_guard<TSpinLock> lock(lock_);
                 given = TakeGivenBack(p);
                 Uncount(size - given);
             }
@@ -110,7 +135,7 @@ public:
         }
         SecureZero(p, bytes);
         const int sizeClass = ClassOf(bytes);
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<TSpinLock> lock(lock_);
         Uncount(ClassSize(sizeClass));
         auto* block = static_cast<TFreeBlock*>(p);
         block->Next = free_[sizeClass];
@@ -129,40 +154,43 @@ public:
         }
         const std::size_t size = LargeBlockSize(bytes);
         const std::size_t unit = size >= HugeBlockThreshold ? HugePageSize : PageSize();
-        std::lock_guard<std::mutex> lock(mutex_);
-        TGivenBack* record = nullptr;
-        TGivenBack* freeRecord = nullptr;
-        for (TGivenBack& item : givenBack_) {
-            if (item.Block == p) {
-                record = &item;
-            } else if (item.Block == nullptr && freeRecord == nullptr) {
-                freeRecord = &item;
+        auto* front = static_cast<std::uint8_t*>(p);
+        std::size_t already = 0;  // the whole pages given back before
+        {
+            std::lock_guard<TSpinLock> lock(lock_);
+            if (const TGivenBack* record = FindGivenBack(p)) {
+                already = record->Bytes;
             }
         }
-        const std::size_t already = record != nullptr ? record->Bytes : 0;
         if (done <= already) {
             return;
         }
-        auto* front = static_cast<std::uint8_t*>(p);
-        SecureZero(front + already, done - already);
+        SecureZero(front + already, done - already);  // outside the lock: the block is the caller's
         const std::size_t whole = done / unit * unit;
-        if (whole <= already || (record == nullptr && freeRecord == nullptr)) {
+        if (whole <= already) {
             return;
         }
-        if (record == nullptr) {
-            record = freeRecord;
-            record->Block = p;
+        {
+            std::lock_guard<TSpinLock> lock(lock_);
+            TGivenBack* record = FindGivenBack(p);
+            if (record == nullptr) {
+                record = FindGivenBack(nullptr);
+                if (record == nullptr) {
+                    return;  // no record free: the front stays mapped, zeroed
+                }
+                record->Block = p;
+            }
+            record->Bytes = whole;
+            Uncount(whole - already);
         }
         ::munmap(front + already, whole - already);
-        Uncount(whole - already);
-        record->Bytes = whole;
     }
 
     std::size_t InUse() const noexcept { return inUse_.load(std::memory_order_relaxed); }
     std::size_t Peak() const noexcept { return peak_.load(std::memory_order_relaxed); }
     void ResetPeak() noexcept
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<TSpinLock> lock(lock_);
         peak_.store(inUse_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
 
@@ -173,7 +201,7 @@ private:
         std::size_t Bytes = 0;
     };
 
-    // The counters change only under the mutex: plain loads and stores, no atomic read-modify-write
+    // The counters change only under the lock: plain loads and stores, no atomic read-modify-write
     // on every allocation. They are atomics so that InUse and Peak may read them without it.
     void Count(std::size_t bytes) noexcept
     {
@@ -187,6 +215,17 @@ private:
     void Uncount(std::size_t bytes) noexcept
     {
         inUse_.store(inUse_.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+    }
+
+    // The record of the block (nullptr: a free record), or nullptr.
+    TGivenBack* FindGivenBack(const void* p) noexcept
+    {
+        for (TGivenBack& item : givenBack_) {
+            if (item.Block == p) {
+                return &item;
+            }
+        }
+        return nullptr;
     }
 
     // The bytes of the block's front already unmapped (0: none), forgetting the record.
@@ -279,7 +318,7 @@ private:
         (void)::mlock(region, size);
     }
 
-    std::mutex mutex_;
+    TSpinLock lock_;
     TGivenBack givenBack_[8];
     TFreeBlock* free_[ClassCount] = {};
     std::uint8_t* next_ = nullptr;
