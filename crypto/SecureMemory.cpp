@@ -3,23 +3,27 @@
 // itself made non-dumpable.
 //
 // TZeroingAllocator takes its memory here. Small blocks come from size classes (16 bytes to
-// 32 KiB: the powers of two and the sizes halfway between, 48, 96, 192 and so on, all multiples
-// of 16, so that no block wastes more than a third) carved out of 2 MiB regions on transparent
-// huge pages (see below); a freed block is zeroed by
-// the allocator and kept on its class's list for reuse. Larger blocks get a mapping of their own, unmapped on release;
-// from 2 MiB on (a decrypted vault file, the file image being written) that mapping is aligned to 2 MiB and asked for
-// transparent huge pages, so that filling it takes one page fault per 2 MiB instead of one per 4 KiB. Where the system
-// refuses to lock or mark a region, it is used as it is: secrets are still wiped on release.
+// 32 KiB: every multiple of 16 up to 128, then eight classes to each doubling, 144, 160, … 256,
+// 288, 320, … so that a block above 128 bytes wastes at most an eighth of its class; an entry
+// object of 352 bytes takes exactly 352) carved out of 2 MiB regions on transparent huge pages
+// (see below); a freed block is zeroed by the allocator and kept on its class's list for reuse. Larger blocks get a
+// mapping of their own, unmapped on release; from 2 MiB on (a decrypted vault file, the file image being written) that
+// mapping is aligned to 2 MiB and asked for transparent huge pages, so that filling it takes one page fault per 2 MiB
+// instead of one per 4 KiB. Where the system refuses to lock or mark a region, it is used as it is: secrets are still
+// wiped on release. A large block read once from front to back (a decrypted file image being parsed) can give back the
+// whole pages behind its reader early (SecureReleaseFront); its later release then wipes and unmaps only the rest.
 //
 // AddressSanitizer builds keep the allocator on the ordinary heap, where ASan sees every
 // overflow; SecureAllocate itself stays testable there.
 #include "VaultCrypto.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__unix__)
 #include <sys/mman.h>
@@ -34,19 +38,22 @@ namespace {
 
 #if defined(__unix__)
 
-// 16, 32, 48, 64, 96, 128, 192, … 24576, 32768.
-constexpr int ClassCount = 22;
+// 16, 32, 48, … 128, then eight classes to each doubling: 144, 160, … 256, 288, … 30720, 32768.
+constexpr int ClassCount = 72;
 constexpr std::size_t LargestSmallBlock = 32768;
 
 constexpr std::size_t ClassSize(int sizeClass) noexcept
 {
-    if (sizeClass == 0) {
-        return 16;
+    if (sizeClass < 8) {
+        return std::size_t{16} * static_cast<std::size_t>(sizeClass + 1);
     }
-    // Odd classes: 32 << k; even ones: 48 << k.
-    return sizeClass % 2 == 1 ? std::size_t{32} << (sizeClass / 2) : std::size_t{48} << (sizeClass / 2 - 1);
+    // Class 8 + 8g + j lies in the doubling from 128 << g to 256 << g, in steps of 16 << g.
+    const int group = (sizeClass - 8) / 8;
+    const int step = (sizeClass - 8) % 8;
+    return (std::size_t{16} << group) * static_cast<std::size_t>(9 + step);
 }
-static_assert(ClassSize(1) == 32 && ClassSize(2) == 48 && ClassSize(3) == 64 && ClassSize(4) == 96);
+static_assert(ClassSize(0) == 16 && ClassSize(7) == 128 && ClassSize(8) == 144 && ClassSize(15) == 256);
+static_assert(ClassSize(16) == 288 && ClassSize(18) == 352 && ClassSize(23) == 512);
 static_assert(ClassSize(ClassCount - 1) == LargestSmallBlock);
 constexpr std::size_t HugePageSize = std::size_t{2} << 20;
 constexpr std::size_t RegionSize = HugePageSize;
@@ -56,6 +63,28 @@ struct TFreeBlock {
     TFreeBlock* Next;
 };
 
+// The arena's lock: held for a few instructions (a free-list pop or push and the counters), so
+// a spin that yields after a while beats a mutex, whose release is a second atomic
+// read-modify-write on every allocation.
+class TSpinLock {
+public:
+    void lock() noexcept
+    {
+        for (int tries = 0; locked_.exchange(true, std::memory_order_acquire); ++tries) {
+            while (locked_.load(std::memory_order_relaxed)) {
+                if (tries >= 64) {
+                    std::this_thread::yield();
+                }
+                ++tries;
+            }
+        }
+    }
+    void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> locked_{false};
+};
+
 class TSecureArena {
 public:
     void* Allocate(std::size_t bytes)
@@ -63,16 +92,19 @@ public:
         if (bytes > LargestSmallBlock) {
             const std::size_t size = LargeBlockSize(bytes);
             void* region = size >= HugeBlockThreshold ? MapHugeRegion(size) : MapRegion(size);
+            std::lock_guard<TSpinLock> lock(lock_);
             Count(size);
             return region;
         }
         const int sizeClass = ClassOf(bytes);
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<TSpinLock> lock(lock_);
         const std::size_t size = ClassSize(sizeClass);
         Count(size);
         if (TFreeBlock* block = free_[sizeClass]) {
             free_[sizeClass] = block->Next;
             block->Next = nullptr;
+            // The next pop reads that block's link: fetched now, while the caller fills this one.
+            __builtin_prefetch(free_[sizeClass], 1);
             return block;
         }
         if (static_cast<std::size_t>(end_ - next_) < size) {
@@ -84,52 +116,153 @@ public:
         return block;
     }
 
-    // The block must already be wiped.
+    // Zeroes the block and releases it.
     void Release(void* p, std::size_t bytes) noexcept
     {
         if (bytes > LargestSmallBlock) {
             const std::size_t size = LargeBlockSize(bytes);
-            ::munmap(p, size);
-            inUse_ -= size;
+            std::size_t given = 0;  // the front already given back
+            {
+                std::lock_guard<TSpinLock> lock(lock_);
+                given = TakeGivenBack(p);
+                Uncount(size - given);
+            }
+            if (given < size) {
+                SecureZero(static_cast<std::uint8_t*>(p) + given, bytes - std::min(bytes, given));
+                ::munmap(static_cast<std::uint8_t*>(p) + given, size - given);
+            }
             return;
         }
+        SecureZero(p, bytes);
         const int sizeClass = ClassOf(bytes);
-        inUse_ -= ClassSize(sizeClass);
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<TSpinLock> lock(lock_);
+        Uncount(ClassSize(sizeClass));
         auto* block = static_cast<TFreeBlock*>(p);
         block->Next = free_[sizeClass];
         free_[sizeClass] = block;
     }
 
-    std::size_t InUse() const noexcept { return inUse_.load(); }
-    std::size_t Peak() const noexcept { return peak_.load(); }
-    void ResetPeak() noexcept { peak_ = inUse_.load(); }
+    // Zeroes the first `done` bytes of a block and, for a block with pages of its own, unmaps
+    // the whole huge pages (or pages) among them. Only a few blocks at a time can have a front
+    // given back; beyond that the front is only zeroed.
+    void GiveBackFront(void* p, std::size_t bytes, std::size_t done) noexcept
+    {
+        done = std::min(done, bytes);
+        if (bytes <= LargestSmallBlock) {
+            SecureZero(p, done);
+            return;
+        }
+        const std::size_t size = LargeBlockSize(bytes);
+        const std::size_t unit = size >= HugeBlockThreshold ? HugePageSize : PageSize();
+        auto* front = static_cast<std::uint8_t*>(p);
+        std::size_t already = 0;  // the whole pages given back before
+        {
+            std::lock_guard<TSpinLock> lock(lock_);
+            if (const TGivenBack* record = FindGivenBack(p)) {
+                already = record->Bytes;
+            }
+        }
+        if (done <= already) {
+            return;
+        }
+        SecureZero(front + already, done - already);  // outside the lock: the block is the caller's
+        const std::size_t whole = done / unit * unit;
+        if (whole <= already) {
+            return;
+        }
+        {
+            std::lock_guard<TSpinLock> lock(lock_);
+            TGivenBack* record = FindGivenBack(p);
+            if (record == nullptr) {
+                record = FindGivenBack(nullptr);
+                if (record == nullptr) {
+                    return;  // no record free: the front stays mapped, zeroed
+                }
+                record->Block = p;
+            }
+            record->Bytes = whole;
+            Uncount(whole - already);
+        }
+        ::munmap(front + already, whole - already);
+    }
+
+    std::size_t InUse() const noexcept { return inUse_.load(std::memory_order_relaxed); }
+    std::size_t Peak() const noexcept { return peak_.load(std::memory_order_relaxed); }
+    void ResetPeak() noexcept
+    {
+        std::lock_guard<TSpinLock> lock(lock_);
+        peak_.store(inUse_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
 
 private:
+    // A large block whose first Bytes bytes (whole pages) were unmapped by GiveBackFront.
+    struct TGivenBack {
+        void* Block = nullptr;
+        std::size_t Bytes = 0;
+    };
+
+    // The counters change only under the lock: plain loads and stores, no atomic read-modify-write
+    // on every allocation. They are atomics so that InUse and Peak may read them without it.
     void Count(std::size_t bytes) noexcept
     {
-        const std::size_t now = inUse_ += bytes;
-        std::size_t peak = peak_.load();
-        while (now > peak && !peak_.compare_exchange_weak(peak, now)) {
+        const std::size_t now = inUse_.load(std::memory_order_relaxed) + bytes;
+        inUse_.store(now, std::memory_order_relaxed);
+        if (now > peak_.load(std::memory_order_relaxed)) {
+            peak_.store(now, std::memory_order_relaxed);
         }
+    }
+
+    void Uncount(std::size_t bytes) noexcept
+    {
+        inUse_.store(inUse_.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+    }
+
+    // The record of the block (nullptr: a free record), or nullptr.
+    TGivenBack* FindGivenBack(const void* p) noexcept
+    {
+        for (TGivenBack& item : givenBack_) {
+            if (item.Block == p) {
+                return &item;
+            }
+        }
+        return nullptr;
+    }
+
+    // The bytes of the block's front already unmapped (0: none), forgetting the record.
+    std::size_t TakeGivenBack(void* p) noexcept
+    {
+        for (TGivenBack& item : givenBack_) {
+            if (item.Block == p) {
+                const std::size_t given = item.Bytes;
+                item = TGivenBack{};
+                return given;
+            }
+        }
+        return 0;
+    }
+
+    static std::size_t PageSize() noexcept
+    {
+        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return page;
     }
 
     // The smallest class that holds `bytes` (1 to LargestSmallBlock).
     static int ClassOf(std::size_t bytes) noexcept
     {
-        if (bytes <= 16) {
-            return 0;
+        if (bytes <= 128) {
+            return static_cast<int>((bytes + 15) / 16) - 1;
         }
-        // p: the power of two at or above bytes (32 << k); the class between p / 2 and p holds
-        // bytes when it is at most three quarters of p.
-        const int k = static_cast<int>(std::bit_width(bytes - 1)) - 5;  // bytes in (16 << k, 32 << k]
-        const int power = 2 * k + 1;
-        return power > 1 && bytes <= ClassSize(power - 1) ? power - 1 : power;
+        // bytes in (128 << g, 256 << g]: the doubling's classes step by 16 << g.
+        const int group = static_cast<int>(std::bit_width(bytes - 1)) - 8;
+        const std::size_t step = std::size_t{16} << group;
+        const std::size_t above = bytes - (std::size_t{128} << group);
+        return 8 + 8 * group + static_cast<int>((above + step - 1) / step) - 1;
     }
 
     static std::size_t RoundToPages(std::size_t bytes) noexcept
     {
-        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t page = PageSize();
         return (bytes + page - 1) / page * page;
     }
 
@@ -185,7 +318,8 @@ private:
         (void)::mlock(region, size);
     }
 
-    std::mutex mutex_;
+    TSpinLock lock_;
+    TGivenBack givenBack_[8];
     TFreeBlock* free_[ClassCount] = {};
     std::uint8_t* next_ = nullptr;
     std::uint8_t* end_ = nullptr;
@@ -218,11 +352,23 @@ void SecureRelease(void* p, std::size_t bytes) noexcept
     if (p == nullptr) {
         return;
     }
-    SecureZero(p, bytes);
 #if defined(__unix__)
     Arena().Release(p, bytes == 0 ? 1 : bytes);
 #else
+    SecureZero(p, bytes);
     ::operator delete(p);
+#endif
+}
+
+void SecureReleaseFront(void* p, std::size_t bytes, std::size_t done) noexcept
+{
+    if (p == nullptr) {
+        return;
+    }
+#if defined(__unix__)
+    Arena().GiveBackFront(p, bytes == 0 ? 1 : bytes, done);
+#else
+    SecureZero(p, std::min(bytes, done));
 #endif
 }
 
@@ -249,6 +395,23 @@ void ResetSecureMemoryPeak() noexcept
 #if defined(__unix__)
     Arena().ResetPeak();
 #endif
+}
+
+void GiveBackFront(TBytes& bytes, std::size_t done) noexcept
+{
+    done = std::min(done, bytes.size());
+#if defined(KH_SECRETS_ON_ORDINARY_HEAP)
+    SecureZero(bytes.data(), done);
+#else
+    SecureReleaseFront(bytes.data(), bytes.capacity(), done);
+#endif
+}
+
+void WipeBytesFrom(TBytes& bytes, std::size_t done) noexcept
+{
+    done = std::min(done, bytes.size());
+    SecureZero(bytes.data() + done, bytes.size() - done);
+    TBytes().swap(bytes);  // the storage released at once: the allocator wipes the spare capacity
 }
 
 void DisableCoreDumps() noexcept

@@ -33,6 +33,12 @@ void* SecureAllocate(std::size_t bytes);
 // Zeroes the block and releases it; `bytes` is the size it was allocated with.
 void SecureRelease(void* p, std::size_t bytes) noexcept;
 
+// Zeroes the first `done` bytes of a block from SecureAllocate of `bytes` bytes and, when the block
+// has pages of its own (more than 32 KiB), gives the whole pages among them back to the system at
+// once. The block's owner may no longer touch those bytes; SecureRelease with the original size
+// releases the rest.
+void SecureReleaseFront(void* p, std::size_t bytes, std::size_t done) noexcept;
+
 // Bytes of secure memory handed out now, and the most at any moment since ResetSecureMemoryPeak
 // (blocks count with their rounded-up size). For the memory benchmarks.
 std::size_t SecureMemoryInUse() noexcept;
@@ -112,6 +118,16 @@ void WipeBytes(TBytes& bytes) noexcept;
 // Overwrites the text's storage with zero bytes, then empties it. An empty text is left unchanged.
 void WipeString(TSecretString& text) noexcept;
 void WipeString(std::string& text) noexcept;
+
+// For a large array read once from front to back (a decrypted file image being parsed): zeroes its
+// first `done` bytes and gives the whole pages among them back to the system while the rest is
+// still read, so that the array and what is built from it never both exist whole. From then on
+// only the bytes from `done` on may be touched, and the array is released with WipeBytesFrom,
+// never reused. Several calls may give back a growing front.
+void GiveBackFront(TBytes& bytes, std::size_t done) noexcept;
+// WipeBytes for an array whose first `done` bytes were given back: zeroes the rest, then empties
+// the array and releases its storage.
+void WipeBytesFrom(TBytes& bytes, std::size_t done) noexcept;
 
 TBytes StringToBytes(std::string_view text);
 std::string BytesToHex(std::span<const std::uint8_t> bytes);

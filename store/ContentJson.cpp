@@ -22,9 +22,17 @@
 //   its size.
 #include "VaultStore.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KH_SCAN_SSE2 1
+#endif
 
 namespace {
 
@@ -250,9 +258,179 @@ struct TUnreadable {};
 
 using TEntryList = std::vector<std::unique_ptr<TVaultEntry>>;
 
+// The number of bytes from `text` on that may stand in a JSON string as they are (stopping at a
+// quote, a backslash, a control character or the end).
+std::size_t PlainRunLength(const char* text, std::size_t length) noexcept
+{
+    std::size_t i = 0;
+#if defined(KH_SCAN_SSE2)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        // A control byte is one whose unsigned minimum with 0x1F is itself.
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(mask));
+        }
+    }
+#endif
+    while (i < length && IsPlainStringByte(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    return i;
+}
+
+// The ids taken so far while a document loads: the first entry with an id keeps it; an entry
+// without a valid id, or with the id of an entry before it, is missing one. An open-addressing
+// table of 32 bits of each id's hash and the entry's place in the list (eight bytes a slot),
+// filled while the entries are read, when each id is still in the cache; the table slot of an
+// id is fetched a few entries before it is needed. The table lies in secure memory: not for
+// secrecy, but because large blocks there lie on huge pages, so that a fresh process fills it
+// with a page fault or two instead of hundreds.
+class TIdChecker {
+public:
+    // `expected`: about how many entries the document holds.
+    TIdChecker(const TEntryList& entries, std::size_t expected) : entries_(entries)
+    {
+        while ((std::size_t{1} << bits_) < expected && bits_ < 31) {
+            ++bits_;
+        }
+        table_.assign(std::size_t{1} << bits_, 0);
+    }
+
+    // Forgets every id (a later "entries" replaces the list).
+    void Clear() noexcept
+    {
+        std::fill(table_.begin(), table_.end(), 0);
+        used_ = 0;
+        pending_ = 0;
+        missing_.clear();
+    }
+
+    // The entry at `position` joined the list (its Id as read, the last "id" of the object
+    // deciding); every entry before it was added already.
+    void Add(std::size_t position)
+    {
+        const std::string& id = entries_[position]->Id;
+        if (!IsLowerHexId(id)) {
+            missing_.push_back(position);
+            return;
+        }
+        if (pending_ == Ahead) {
+            Insert(queue_[next_]);
+            --pending_;
+        }
+        const TPending item{HashOf(id), static_cast<std::uint32_t>(position)};
+        __builtin_prefetch(&table_[SlotOf(item.Hash)]);
+        queue_[(next_ + pending_) % Ahead] = item;
+        ++pending_;
+    }
+
+    // The positions of the entries missing an id, once every entry was added.
+    const std::vector<std::size_t>& Missing()
+    {
+        while (pending_ > 0) {
+            Insert(queue_[next_]);
+            --pending_;
+        }
+        return missing_;
+    }
+
+private:
+    struct TPending {
+        std::uint32_t Hash;
+        std::uint32_t Position;
+    };
+    static constexpr std::size_t Ahead = 8;
+
+    // IsValidEntryId without a branch for each digit (random digits defeat branch prediction).
+    static bool IsLowerHexId(std::string_view id) noexcept
+    {
+        if (id.size() != 32) {
+            return false;
+        }
+        unsigned bad = 0;
+        for (const char c : id) {
+            const unsigned byte = static_cast<unsigned char>(c);
+            bad |= static_cast<unsigned>(byte - '0' > 9u) & static_cast<unsigned>(byte - 'a' > 5u);
+        }
+        return bad == 0;
+    }
+
+    // Takes the oldest pending id into the table, or records its entry as missing one.
+    void Insert(const TPending& item)
+    {
+        next_ = (next_ + 1) % Ahead;
+        const std::string& id = entries_[item.Position]->Id;
+        std::size_t slot = SlotOf(item.Hash);
+        const std::size_t mask = table_.size() - 1;
+        for (; table_[slot] != 0; slot = (slot + 1) & mask) {
+            if (static_cast<std::uint32_t>(table_[slot] >> 32) == item.Hash &&
+                entries_[(table_[slot] & 0xFFFFFFFFu) - 1]->Id == id) {
+                missing_.push_back(item.Position);
+                return;
+            }
+        }
+        table_[slot] = (std::uint64_t{item.Hash} << 32) | (std::uint64_t{item.Position} + 1);
+        if (++used_ * 16 > table_.size() * 13) {  // at most 13/16 full
+            Grow();
+        }
+    }
+
+    // Every 32-digit id mixed down to 32 bits (the final mix of SplitMix64 spreads ids that a
+    // writer did not draw at random).
+    static std::uint32_t HashOf(std::string_view id) noexcept
+    {
+        std::uint64_t words[4];
+        std::memcpy(words, id.data(), sizeof words);
+        std::uint64_t mixed = words[0] ^ std::rotl(words[1], 16) ^ std::rotl(words[2], 32) ^ std::rotl(words[3], 48);
+        mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+        return static_cast<std::uint32_t>((mixed ^ (mixed >> 31)) >> 32);
+    }
+
+    std::size_t SlotOf(std::uint32_t hash) const noexcept { return std::size_t{hash} >> (32 - bits_); }
+
+    void Grow()
+    {
+        TTable old(std::size_t{1} << (bits_ + 1), 0);
+        old.swap(table_);
+        ++bits_;
+        const std::size_t mask = table_.size() - 1;
+        for (const std::uint64_t item : old) {
+            if (item != 0) {
+                std::size_t slot = SlotOf(static_cast<std::uint32_t>(item >> 32));
+                while (table_[slot] != 0) {
+                    slot = (slot + 1) & mask;
+                }
+                table_[slot] = item;
+            }
+        }
+    }
+
+    using TTable = std::vector<std::uint64_t, TZeroingAllocator<std::uint64_t>>;
+    const TEntryList& entries_;
+    TTable table_;  // hash << 32 | position + 1; 0: free
+    std::size_t used_ = 0;
+    int bits_ = 4;
+    TPending queue_[Ahead] = {};  // ids waiting for their table slot, oldest at next_
+    std::size_t next_ = 0;
+    std::size_t pending_ = 0;
+    std::vector<std::size_t> missing_;
+};
+
 class TContentReader {
 public:
-    explicit TContentReader(std::string_view text) noexcept : text_(text) {}
+    // `ids`: when given, checks each entry's id as it is read. `consumed`: when given, is told
+    // from time to time (between entries) how much of the text lies behind the reader for good.
+    TContentReader(std::string_view text, TIdChecker* ids, const std::function<void(std::size_t)>* consumed) noexcept
+        : text_(text), ids_(ids), consumed_(consumed)
+    {
+    }
     ~TContentReader() { WipeString(scratch_); }
     TContentReader(const TContentReader&) = delete;
     TContentReader& operator=(const TContentReader&) = delete;
@@ -337,15 +515,36 @@ private:
         return true;
     }
 
-    // Reads a member's key into the scratch text, then the colon.
+    // Reads a member's key, then the colon. A key without escapes is read where it stands, any
+    // other into the scratch text.
     std::string_view ReadKey()
     {
-        scratch_.clear();
-        ReadString(scratch_);
+        std::string_view key = ReadUnescapedString();
+        if (key.data() == nullptr) {
+            scratch_.clear();
+            ReadString(scratch_);
+            key = scratch_;
+        }
         SkipSpace();
         Expect(':');
         SkipSpace();
-        return scratch_;
+        return key;
+    }
+
+    // At a string without escapes: reads it and returns its text where it stands; otherwise
+    // reads nothing and returns a view without data.
+    std::string_view ReadUnescapedString() noexcept
+    {
+        if (Peek() != '"') {
+            return {};
+        }
+        const std::size_t start = pos_ + 1;
+        const std::size_t end = start + PlainRunLength(text_.data() + start, text_.size() - start);
+        if (end >= text_.size() || text_[end] != '"') {
+            return {};
+        }
+        pos_ = end + 1;
+        return text_.substr(start, end - start);
     }
 
     void ReadRoot(TEntryList& entries, std::vector<TDeletedEntry>& deleted)
@@ -367,6 +566,9 @@ private:
             const bool isEntries = key == "entries";
             if (isEntries) {
                 entries.clear();  // the last "entries" decides; released entries wipe themselves
+                if (ids_ != nullptr) {
+                    ids_->Clear();
+                }
                 if (Peek() == '[') {
                     ReadEntries(entries);
                     continue;
@@ -389,11 +591,22 @@ private:
                 }
                 if (ReadEntry(*entry)) {
                     entries.push_back(std::move(entry));
+                    if (ids_ != nullptr) {
+                        ids_->Add(entries.size() - 1);
+                    }
                 }
             } else {
                 SkipValue();
             }
+            if (consumed_ != nullptr && pos_ - reported_ >= ReportStep) {
+                reported_ = pos_;
+                (*consumed_)(pos_);
+            }
         } while (NextItem(']'));
+        if (consumed_ != nullptr) {
+            reported_ = pos_;
+            (*consumed_)(pos_);  // the list, nearly all of the text, is read
+        }
     }
 
     // "deleted": each object element with a string "id" is a record; others are skipped.
@@ -435,6 +648,10 @@ private:
     // A string that holds no secret (an id) into an ordinary string.
     void ReadPlainString(std::string& out)
     {
+        if (const std::string_view text = ReadUnescapedString(); text.data() != nullptr) {
+            out.assign(text);
+            return;
+        }
         scratch_.clear();
         ReadString(scratch_);
         out.assign(scratch_.begin(), scratch_.end());
@@ -714,15 +931,37 @@ private:
         AppendUtf8(out, codePoint);
     }
 
+    // The length of the escaped text of the string from `start` (after its opening quote) to
+    // its closing quote or to where it turns out unreadable.
+    std::size_t EscapedLength(std::size_t start) const noexcept
+    {
+        std::size_t end = start;
+        for (;;) {
+            end += PlainRunLength(text_.data() + end, text_.size() - end);
+            if (end + 1 < text_.size() && text_[end] == '\\') {
+                end += 2;
+                continue;
+            }
+            return std::min(end, text_.size()) - start;
+        }
+    }
+
     // Appends the decoded string at the current position to `out`.
     void ReadString(TSecretString& out)
     {
         Expect('"');
+        const std::size_t run = PlainRunLength(text_.data() + pos_, text_.size() - pos_);
+        if (pos_ + run < text_.size() && text_[pos_ + run] == '"') {
+            out.append(text_.data() + pos_, run);  // no escapes: one piece
+            pos_ += run + 1;
+            return;
+        }
+        // The decoded text is never longer than the escaped one: room for all of it at once, so
+        // that the text is not moved again and again as it grows.
+        out.reserve(out.size() + EscapedLength(pos_));
         for (;;) {
             const std::size_t runStart = pos_;
-            while (pos_ < text_.size() && IsPlainStringByte(static_cast<unsigned char>(text_[pos_]))) {
-                ++pos_;
-            }
+            pos_ += PlainRunLength(text_.data() + pos_, text_.size() - pos_);
             out.append(text_.data() + runStart, pos_ - runStart);
             if (pos_ >= text_.size()) {
                 throw TUnreadable{};
@@ -768,28 +1007,67 @@ private:
         }
     }
 
+    static constexpr std::size_t ReportStep = std::size_t{256} << 10;
+
     std::string_view text_;
     std::size_t pos_ = 0;
     int depth_ = 0;
-    TSecretString scratch_;  // keys and skipped strings
+    TSecretString scratch_;  // keys and skipped strings with escapes
+    TIdChecker* ids_;
+    const std::function<void(std::size_t)>* consumed_;
+    std::size_t reported_ = 0;
 };
+
+// Entry ids as 32 lowercase hexadecimal digits, one draw from the random source for all.
+void GiveNewIds(TEntryList& entries, const std::vector<std::size_t>& positions)
+{
+    if (positions.empty()) {
+        return;
+    }
+    constexpr std::size_t IdBytes = 16;
+    static constexpr char HexDigits[] = "0123456789abcdef";
+    std::vector<std::uint8_t> bytes(positions.size() * IdBytes);
+    RandomFill(bytes.data(), std::int64_t(bytes.size()));
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        std::string& id = entries[positions[i]]->Id;
+        id.assign(IdBytes * 2, '0');
+        for (std::size_t j = 0; j < IdBytes; ++j) {
+            const std::uint8_t byte = bytes[i * IdBytes + j];
+            id[2 * j] = HexDigits[byte >> 4];
+            id[2 * j + 1] = HexDigits[byte & 0xF];
+        }
+    }
+}
+
+// Room for about as many entries as a document of this size holds with entries of ordinary
+// length (the list grows past that when needed), so that loading a large vault does not copy
+// the list again and again.
+std::size_t ExpectedEntries(std::size_t textSize) noexcept
+{
+    return textSize / 320;
+}
 
 }  // namespace
 
 void TVault::LoadContentJson(std::string_view text)
 {
-    LoadDocument(text, true);
+    LoadDocument(text, true, {});
 }
 
-void TVault::LoadDocument(std::string_view text, bool assignIds)
+void TVault::LoadDocument(std::string_view text, bool assignIds, const std::function<void(std::size_t)>& consumed)
 {
     ClearEntries();
     deleted_.clear();
     TEntryList loaded;
+    loaded.reserve(ExpectedEntries(text.size()));
     std::vector<TDeletedEntry> deleted;
     bool rootIsObject = false;
+    std::unique_ptr<TIdChecker> ids;
+    if (assignIds) {
+        ids = std::make_unique<TIdChecker>(loaded, ExpectedEntries(text.size()));
+    }
     try {
-        TContentReader reader(text);
+        TContentReader reader(text, ids.get(), consumed ? &consumed : nullptr);
         rootIsObject = reader.Read(loaded, deleted);
     } catch (const TUnreadable&) {
         throw EVaultError(UnreadableMessage);  // `loaded` releases what it holds, wiped
@@ -797,9 +1075,9 @@ void TVault::LoadDocument(std::string_view text, bool assignIds)
     if (!rootIsObject) {
         throw EVaultError(NotValidMessage);
     }
+    if (ids) {
+        GiveNewIds(loaded, ids->Missing());
+    }
     entries_ = std::move(loaded);
     deleted_ = std::move(deleted);
-    if (assignIds) {
-        AssignMissingIds();
-    }
 }

@@ -117,7 +117,8 @@ void TVault::DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey,
 {
     struct TImageGuard {
         TBytes& Image;
-        ~TImageGuard() { WipeBytes(Image); }
+        std::size_t GivenBack = 0;  // the front already wiped and released while loading
+        ~TImageGuard() { WipeBytesFrom(Image, GivenBack); }
     } imageGuard{image};
 
     ClearEntries();
@@ -137,7 +138,13 @@ void TVault::DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey,
     const std::span<std::uint8_t> content =
         std::span<std::uint8_t>(image).subspan(HeaderLength, signedLength - HeaderLength);
     AES256CTR(encKey, iv, content);
-    LoadDocument(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), assignIds);
+    // The text is read front to back: what lies behind the reader is wiped and its pages given
+    // back while loading goes on, so that the plain text and the entries never both exist whole.
+    LoadDocument(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), assignIds,
+                 [&image, &imageGuard](std::size_t consumed) {
+                     imageGuard.GivenBack = HeaderLength + consumed;
+                     GiveBackFront(image, imageGuard.GivenBack);
+                 });
 }
 
 void TVault::Open(const std::string& fileName, std::string_view password)

@@ -418,8 +418,10 @@ private:
     void AppendContent(TBytes& image) const;
     // SortByTitle's general case: every title folded once, then one sort.
     void SortAllByTitle();
-    // Loads the document; with assignIds false, entries without an id keep an empty Id.
-    void LoadDocument(std::string_view text, bool assignIds);
+    // Loads the document; with assignIds false, entries without an id keep an empty Id. When
+    // given, `consumed` is told from time to time how much of the text has been read for good (the
+    // reader never looks behind that point again), so that the caller can release it.
+    void LoadDocument(std::string_view text, bool assignIds, const std::function<void(std::size_t)>& consumed);
     // Gives a new id to every entry without a valid one or with the id of an entry before it.
     void AssignMissingIds();
     // UnlockImage, loading with or without new ids for entries that have none.

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -116,17 +118,19 @@ TEST(SecureMemory, AReleasedBlockIsZeroedBeforeItIsHandedOutAgain)
     }
 }
 
-// Blocks are counted with the size of their class: the powers of two and the sizes halfway
-// between, so that a block holds at least three quarters of its class.
+// Blocks are counted with the size of their class: every multiple of 16 up to 128, then eight
+// classes to each doubling, so that a block above 128 bytes holds at least seven eighths of its
+// class (an entry object's 352 bytes exactly).
 TEST(SecureMemory, BlocksTakeTheSmallestClassThatHoldsThem)
 {
     struct TCase {
         std::size_t Bytes;
         std::size_t Class;
     };
-    for (const TCase c :
-         {TCase{1, 16}, TCase{16, 16}, TCase{17, 32}, TCase{32, 32}, TCase{33, 48}, TCase{48, 48}, TCase{49, 64},
-          TCase{65, 96}, TCase{97, 128}, TCase{352, 384}, TCase{385, 512}, TCase{24577, 32768}, TCase{32768, 32768}}) {
+    for (const TCase c : {TCase{1, 16}, TCase{16, 16}, TCase{17, 32}, TCase{32, 32}, TCase{33, 48}, TCase{48, 48},
+                          TCase{49, 64}, TCase{65, 80}, TCase{97, 112}, TCase{128, 128}, TCase{129, 144},
+                          TCase{256, 256}, TCase{257, 288}, TCase{352, 352}, TCase{353, 384}, TCase{385, 416},
+                          TCase{24577, 26624}, TCase{30721, 32768}, TCase{32768, 32768}}) {
         const std::size_t before = SecureMemoryInUse();
         void* block = SecureAllocate(c.Bytes);
         EXPECT_EQ(SecureMemoryInUse() - before, c.Class) << c.Bytes;
@@ -139,13 +143,56 @@ TEST(SecureMemory, UseAndPeakAreCounted)
 {
     const std::size_t before = SecureMemoryInUse();
     ResetSecureMemoryPeak();
-    void* small = SecureAllocate(100);    // a 128-byte block
+    void* small = SecureAllocate(100);    // a 112-byte block
     void* large = SecureAllocate(50000);  // pages of its own
-    EXPECT_EQ(SecureMemoryInUse(), before + 128 + 53248);
+    EXPECT_EQ(SecureMemoryInUse(), before + 112 + 53248);
     SecureRelease(large, 50000);
     SecureRelease(small, 100);
     EXPECT_EQ(SecureMemoryInUse(), before);
-    EXPECT_EQ(SecureMemoryPeak(), before + 128 + 53248);
+    EXPECT_EQ(SecureMemoryPeak(), before + 112 + 53248);
+}
+
+// A large array read front to back gives back the whole pages behind the reader: they stop
+// counting at once, the bytes before `done` are zeroed, the rest stays as it was, and releasing
+// the array afterwards counts and unmaps only what is left.
+TEST(SecureMemory, AGivenBackFrontStopsCountingAndTheRestStaysIntact)
+{
+    struct TCase {
+        std::size_t Bytes;
+        std::vector<std::size_t> Fronts;  // successive calls
+        std::size_t Unit;                 // what is unmapped at a time
+    };
+    constexpr std::size_t Page = 4096;
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    for (const TCase& c :
+         {TCase{40000, {10000, 9000, 30000}, Page},
+          TCase{(std::size_t{5} << 20) + 7, {std::size_t{3} << 20, (std::size_t{9} << 19) + 5}, HugePage},
+          TCase{std::size_t{4} << 20, {std::size_t{4} << 20}, HugePage}}) {
+        const std::size_t before = SecureMemoryInUse();
+        TBytes bytes(c.Bytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
+        }
+        [[maybe_unused]] const std::size_t allocated = SecureMemoryInUse() - before;
+        std::size_t front = 0;
+        for (const std::size_t done : c.Fronts) {
+            GiveBackFront(bytes, done);
+            front = std::max(front, done);
+#if !defined(KH_SECRETS_ON_ORDINARY_HEAP)
+            EXPECT_EQ(SecureMemoryInUse() - before, allocated - front / c.Unit * c.Unit) << c.Bytes << " " << done;
+#endif
+            // Still mapped: the zeroed part of the front that is no whole unit, and the rest.
+            std::size_t wrong = 0;
+            for (std::size_t i = front / c.Unit * c.Unit; i < bytes.size(); ++i) {
+                wrong += bytes[i] != (i < front ? 0 : static_cast<std::uint8_t>(i % 251 + 1));
+            }
+            EXPECT_EQ(wrong, 0u) << c.Bytes << " " << done;
+        }
+        WipeBytesFrom(bytes, front);
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_EQ(bytes.capacity(), 0u);
+        EXPECT_EQ(SecureMemoryInUse(), before) << c.Bytes;
+    }
 }
 
 TEST(SecureMemory, SecretContainersUseIt)

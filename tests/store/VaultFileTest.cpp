@@ -127,6 +127,47 @@ TEST(VaultFile, OpenLoadsEntriesAndKeepsTheFilesIterationCount)
     EXPECT_EQ(BytesToHex(saved.Image()).substr(10, 8), "10270000");
 }
 
+// A vault of several megabytes: its text is given back page by page while it is read. It opens
+// with every entry as saved, a fault near its end still reads as unreadable, and afterwards the
+// secure memory holds nothing more of it.
+TEST(VaultFile, ALargeVaultOpensWholeAndLeavesNothingBehind)
+{
+    TTempFolder folder;
+    const std::string file = folder.File("large.khw");
+    TVault saved;
+    CreateTestVault(saved, file, "pw");
+    const std::string notes(400, 'n');
+    for (int i = 0; i < 12000; ++i) {
+        const std::string n = std::to_string(i);
+        saved.AddEntry(MakeEntry("Title " + n, "user" + n, "pass \"" + n + "\"", "https://" + n + ".example",
+                                 i % 3 == 0 ? "" : "Work", notes + "\n\u00e9" + n));
+    }
+    saved.Save();
+    const TSecretString document = saved.ContentToJson();
+    ASSERT_GT(document.size(), std::size_t{5} << 20);
+
+    const std::size_t before = SecureMemoryInUse();
+    {
+        TVault opened;
+        opened.Open(file, "pw");
+        EXPECT_EQ(opened.Count(), 12000);
+        EXPECT_TRUE(opened.ContentToJson() == document);
+    }
+    EXPECT_EQ(SecureMemoryInUse(), before);
+
+    std::string broken(document);
+    broken.replace(broken.size() - 100, 1, "\x01");  // a raw control character
+    TBytes image = SealImage(saved, TestIterations, broken);
+    {
+        TVault target;
+        EXPECT_EQ(MessageOf<EVaultError>([&] { target.UnlockImage(image, saved.EncKey(), saved.MacKey()); }),
+                  "The vault content could not be read.");
+        EXPECT_EQ(target.Count(), 0);
+    }
+    EXPECT_TRUE(image.empty());
+    EXPECT_EQ(SecureMemoryInUse(), before);
+}
+
 TEST(VaultFile, HeaderChecksComeFirstAndInOrder)
 {
     TSavedVault saved;

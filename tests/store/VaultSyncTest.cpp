@@ -280,6 +280,19 @@ TEST(EntryId, LoadGivesIdsToEntriesWithoutOneOrWithARepeatedOne)
     EXPECT_EQ(vault.Entries(0).Id, id);
 }
 
+// Only the last "entries" of a document counts, and so only its ids are checked against each other.
+TEST(EntryId, ALaterEntriesListIsCheckedOnItsOwn)
+{
+    TVault vault;
+    const std::string id(32, 'b');
+    const std::string entry = R"({"title":"A","id":")" + id + R"("})";
+    vault.LoadContentJson(R"({"entries":[)" + entry + R"(],"entries":[)" + entry + "," + entry + "]}");
+    ASSERT_EQ(vault.Count(), 2);
+    EXPECT_EQ(vault.Entries(0).Id, id);
+    EXPECT_NE(vault.Entries(1).Id, id);
+    EXPECT_TRUE(IsValidEntryId(vault.Entries(1).Id));
+}
+
 // Ids that look almost valid (upper-case digits, a letter past f, one digit short or too many)
 // are replaced, and among thousands of ids the first of each repeated one keeps it.
 TEST(EntryId, LoadKeepsTheFirstOfEachValidIdAmongMany)
