@@ -122,7 +122,9 @@ void Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachLis
             health.Weak = health.Score < FairScore;
             health.ChangedOn = PasswordChangedOn(entry);
             health.MonthsSinceChange = MonthsBetween(health.ChangedOn, now);
-            health.Old = MoreThanAYearBetween(health.ChangedOn, now);
+            // Thirteen whole months or more are more than a year; at exactly twelve the dates decide.
+            health.Old = health.MonthsSinceChange > 12 ||
+                         (health.MonthsSinceChange == 12 && MoreThanAYearBetween(health.ChangedOn, now));
             digester.Digest(entry.Password, digests.data() + std::size_t(i) * DigestLength);
         }
     };
@@ -153,35 +155,62 @@ void Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachLis
         }
     }
 
-    // Equal passwords have equal digests: sort the slots by digest and walk the runs. The sort
-    // moves compact keys (the digest's first eight bytes and the slot) rather than chasing every
-    // digest through an index; the keys are wiped like the digests.
+    // Equal passwords have equal digests: put the slots in digest order and walk the runs. The
+    // work moves compact keys (the digest's first eight bytes and the slot) rather than chasing
+    // every digest through an index; the keys are wiped like the digests. Digests are uniform, so
+    // one counting pass over the keys' top bits leaves buckets of one or two keys on average, each
+    // then sorted on its own: the order of a sort by the whole digest, in about linear time.
     const std::uint8_t* base = digests.data();
     auto digestOf = [base, &entryOf](std::int32_t slot) {
         return base + std::size_t(entryOf[std::size_t(slot)]) * DigestLength;
     };
-    std::vector<std::int32_t> order(entryOf.size());
-    {
-        std::vector<TSortKey> keys(entryOf.size());
-        const TWipeOnExit wipeKeys{keys.data(), keys.size() * sizeof(TSortKey)};
-        for (std::size_t slot = 0; slot < keys.size(); ++slot) {
-            std::memcpy(&keys[slot].Prefix, digestOf(std::int32_t(slot)), sizeof keys[slot].Prefix);
-            keys[slot].Slot = std::int32_t(slot);
+    const auto keyBefore = [&digestOf](const TSortKey& a, const TSortKey& b) {
+        if (a.Prefix != b.Prefix) {
+            return a.Prefix < b.Prefix;
         }
-        std::sort(keys.begin(), keys.end(), [&digestOf](const TSortKey& a, const TSortKey& b) {
-            if (a.Prefix != b.Prefix) {
-                return a.Prefix < b.Prefix;
-            }
-            return std::memcmp(digestOf(a.Slot), digestOf(b.Slot), DigestLength) < 0;
-        });
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            order[k] = keys[k].Slot;
+        return std::memcmp(digestOf(a.Slot), digestOf(b.Slot), DigestLength) < 0;
+    };
+    std::vector<TSortKey> keys(entryOf.size());
+    std::vector<TSortKey> sorted(entryOf.size());
+    const TWipeOnExit wipeKeys{keys.data(), keys.size() * sizeof(TSortKey)};
+    const TWipeOnExit wipeSorted{sorted.data(), sorted.size() * sizeof(TSortKey)};
+    for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+        std::memcpy(&keys[slot].Prefix, digestOf(std::int32_t(slot)), sizeof keys[slot].Prefix);
+        keys[slot].Slot = std::int32_t(slot);
+    }
+    constexpr int BucketBits = 16;
+    std::vector<std::uint32_t> bucketStart((std::size_t{1} << BucketBits) + 1, 0);
+    const auto bucketOf = [](const TSortKey& key) { return std::size_t(key.Prefix >> (64 - BucketBits)); };
+    for (const TSortKey& key : keys) {
+        ++bucketStart[bucketOf(key) + 1];
+    }
+    for (std::size_t b = 1; b < bucketStart.size(); ++b) {
+        bucketStart[b] += bucketStart[b - 1];
+    }
+    {
+        std::vector<std::uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
+        for (const TSortKey& key : keys) {
+            sorted[next[bucketOf(key)]++] = key;
         }
     }
+    for (std::size_t b = 0; b + 1 < bucketStart.size(); ++b) {
+        if (bucketStart[b + 1] - bucketStart[b] > 1) {
+            std::sort(sorted.begin() + bucketStart[b], sorted.begin() + bucketStart[b + 1], keyBefore);
+        }
+    }
+    std::vector<std::int32_t> order(sorted.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        order[k] = sorted[k].Slot;
+    }
+    // A run goes on while the next key equals its first: the prefixes, then the whole digests.
+    const auto sameDigest = [&](std::size_t a, std::size_t b) {
+        return sorted[a].Prefix == sorted[b].Prefix &&
+               std::memcmp(digestOf(sorted[a].Slot), digestOf(sorted[b].Slot), DigestLength) == 0;
+    };
     std::vector<std::int32_t> groupEnds;  // end of each run of equal digests in `order`
     for (std::size_t start = 0; start < order.size();) {
         std::size_t end = start + 1;
-        while (end < order.size() && std::memcmp(digestOf(order[start]), digestOf(order[end]), DigestLength) == 0) {
+        while (end < order.size() && sameDigest(start, end)) {
             ++end;
         }
         if (end - start >= 2) {

@@ -156,6 +156,21 @@ TEST(HealthAnalysis, TheClockDecidesWhatIsOld)
               std::vector<std::string>{"Changed 3 years ago"});
 }
 
+// The analysis decides "old" from the whole months it counts; around twelve months, at month
+// ends and leap days, it must agree with the calendar rule itself.
+TEST(HealthAnalysis, OldAgreesWithTheCalendarAroundAYear)
+{
+    for (const double since : {DayCountOf(2024, 2, 29) + 0.25, DayCountOf(2023, 1, 31), DayCountOf(2024, 3, 31) + 0.75,
+                               DayCountOf(2023, 12, 31) + 0.5, DayCountOf(2024, 6, 15)}) {
+        const std::vector<TVaultEntry> entries = EntriesOf({{"dated", "Tr0ub4dor&3xYz!q", since, {}}});
+        for (double now = since + 330; now < since + 420; now += 0.25) {
+            const TEntryHealth health = AnalyzePasswordHealth(entries, now).Entries[0];
+            ASSERT_EQ(health.Old, MoreThanAYearBetween(since, now)) << since << " " << now;
+            ASSERT_EQ(health.MonthsSinceChange, MonthsBetween(since, now));
+        }
+    }
+}
+
 // A list holding the weak password, the reused one and the strong one, among random hashes.
 std::string WriteBreachList(const TTempFolder& folder)
 {
