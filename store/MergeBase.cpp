@@ -1,0 +1,141 @@
+#include "MergeBase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The final mix of SplitMix64.
+std::uint64_t Mix(std::uint64_t value) noexcept
+{
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+    return value ^ (value >> 31);
+}
+
+}  // namespace
+
+bool ParseEntryKey(std::string_view id, TEntryKey& key) noexcept
+{
+    if (id.size() != 32) {
+        return false;
+    }
+    std::uint64_t words[2] = {0, 0};
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        std::uint64_t digit;
+        if (c >= '0' && c <= '9') {
+            digit = std::uint64_t(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = std::uint64_t(c - 'a' + 10);
+        } else {
+            return false;
+        }
+        words[i / 16] = (words[i / 16] << 4) | digit;
+    }
+    key.High = words[0];
+    key.Low = words[1];
+    return true;
+}
+
+std::string EntryKeyText(const TEntryKey& key)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text(32, '0');
+    for (int i = 0; i < 16; ++i) {
+        text[std::size_t(15 - i)] = Digits[(key.High >> (4 * i)) & 0xF];
+        text[std::size_t(31 - i)] = Digits[(key.Low >> (4 * i)) & 0xF];
+    }
+    return text;
+}
+
+void TMergeBase::Clear() noexcept
+{
+    WipeBytes(digests_);
+    keys_.clear();
+    slots_.clear();
+}
+
+void TMergeBase::Swap(TMergeBase& other) noexcept
+{
+    keys_.swap(other.keys_);
+    digests_.swap(other.digests_);
+    slots_.swap(other.slots_);
+    std::swap(seed_, other.seed_);
+}
+
+std::size_t TMergeBase::SlotOf(const TEntryKey& key) const noexcept
+{
+    // Both halves pass through the mix, the second after the first: no choice of ids makes the
+    // halves cancel, whatever the seed.
+    return Mix(Mix(key.High ^ seed_) ^ key.Low) & (slots_.size() - 1);
+}
+
+void TMergeBase::Rehash(std::size_t count)
+{
+    std::size_t capacity = 16;
+    while (capacity < count + count / 2) {  // at most two thirds full
+        capacity *= 2;
+    }
+    if (seed_ == 0) {
+        RandomFill(reinterpret_cast<std::uint8_t*>(&seed_), sizeof seed_);
+    }
+    slots_.assign(capacity, 0);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        std::size_t slot = SlotOf(keys_[i]);
+        while (slots_[slot] != 0) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        slots_[slot] = std::uint32_t(i + 1);
+    }
+}
+
+void TMergeBase::Reserve(std::size_t count)
+{
+    if (count > keys_.size()) {
+        keys_.reserve(count);
+        digests_.reserve(count * EntryDigestLength);
+    }
+    if (count + count / 2 > slots_.size()) {
+        Rehash(count);
+    }
+}
+
+void TMergeBase::Put(const TEntryKey& key, const std::uint8_t* digest)
+{
+    if (keys_.size() + 1 + (keys_.size() + 1) / 2 > slots_.size()) {
+        // Grows by doubling; the digests' block grows with it (the old block is wiped on release).
+        const std::size_t count = std::max<std::size_t>(16, keys_.size() * 2);
+        keys_.reserve(count);
+        digests_.reserve(count * EntryDigestLength);
+        Rehash(count);
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = SlotOf(key);
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = slots_[slot] - 1;
+        if (keys_[index] == key) {
+            std::memcpy(digests_.data() + index * EntryDigestLength, digest, EntryDigestLength);
+            return;
+        }
+    }
+    keys_.push_back(key);
+    digests_.insert(digests_.end(), digest, digest + EntryDigestLength);
+    slots_[slot] = std::uint32_t(keys_.size());
+}
+
+const std::uint8_t* TMergeBase::Find(const TEntryKey& key) const noexcept
+{
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = SlotOf(key); slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = slots_[slot] - 1;
+        if (keys_[index] == key) {
+            return DigestAt(index);
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,70 @@
+// TMergeBase: the common version of a three-way merge, that is the file as the vault last read or
+// wrote it, kept as each entry id with a keyed digest of that entry's content then.
+//
+// A flat table: the ids as 16 binary bytes in one array, the digests in one block of wiped memory
+// beside it (they are derived from passwords), and an open-addressing index of 32-bit positions.
+// Remembering 100 000 entries makes three allocations instead of two per entry.
+#pragma once
+
+#include "VaultCrypto.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The length of a keyed digest of an entry's content. 128 bits: two different contents of one
+// vault share a digest with a probability far below that of a disk error.
+inline constexpr std::size_t EntryDigestLength = 16;
+
+// An entry id's 32 hexadecimal digits as the two numbers they spell.
+struct TEntryKey {
+    std::uint64_t High = 0;
+    std::uint64_t Low = 0;
+
+    bool operator==(const TEntryKey&) const noexcept = default;
+};
+
+// False (the key unchanged) when the text is no valid id (see IsValidEntryId).
+bool ParseEntryKey(std::string_view id, TEntryKey& key) noexcept;
+// The id's text: 32 lowercase hexadecimal digits.
+std::string EntryKeyText(const TEntryKey& key);
+
+class TMergeBase {
+public:
+    TMergeBase() = default;
+    ~TMergeBase() { Clear(); }
+    TMergeBase(const TMergeBase&) = delete;
+    TMergeBase& operator=(const TMergeBase&) = delete;
+
+    // Wipes the digests and forgets every id.
+    void Clear() noexcept;
+    // Makes room for `count` ids in all, so that adding them does not grow the table again.
+    void Reserve(std::size_t count);
+    // Remembers the digest (EntryDigestLength bytes) for the id, replacing the one it had.
+    void Put(const TEntryKey& key, const std::uint8_t* digest);
+    // The id's digest, or nullptr when the id is not remembered.
+    const std::uint8_t* Find(const TEntryKey& key) const noexcept;
+    bool Contains(const TEntryKey& key) const noexcept { return Find(key) != nullptr; }
+
+    // The remembered ids and their digests, in the order they were first put.
+    std::size_t Count() const noexcept { return keys_.size(); }
+    const TEntryKey& KeyAt(std::size_t index) const noexcept { return keys_[index]; }
+    const std::uint8_t* DigestAt(std::size_t index) const noexcept
+    {
+        return digests_.data() + index * EntryDigestLength;
+    }
+
+    void Swap(TMergeBase& other) noexcept;
+
+private:
+    std::size_t SlotOf(const TEntryKey& key) const noexcept;
+    // Builds the index anew with room for `count` ids.
+    void Rehash(std::size_t count);
+
+    std::vector<TEntryKey> keys_;
+    TBytes digests_;                    // Count() digests, one after the other
+    std::vector<std::uint32_t> slots_;  // position in keys_ + 1; 0: free. A power of two long.
+    std::uint64_t seed_ = 0;            // random: ids a writer chose with care do not pile up
+};
