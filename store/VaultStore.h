@@ -328,7 +328,8 @@ public:
     // -----------------------------------
 
     // True when the file on disk is no longer the one this vault last read or wrote (its bytes
-    // differ; a vanished file is not a change). Reads the file whole.
+    // differ; a vanished file is not a change). Reads the file's header and last bytes; the
+    // whole file only when they match but the file was written again, to verify its tag.
     bool ChangedOnDisk() const;
     // Reads the file on disk and, when another writer changed it, merges its entries into this
     // vault by a three-way merge against the version last read or written:
@@ -471,7 +472,8 @@ private:
     TMergeBase base_;
     // SHA-256 after a random key block: the start of every content digest. Made once per vault.
     TBytes digestStart_;
-    TFileStamp stamp_;
+    // Mutable: a look that finds the same version in a new place (ChangedOnDisk) notes the place.
+    mutable TFileStamp stamp_;
     TMergeReport lastMerge_;
     std::function<double()> clock_;
 

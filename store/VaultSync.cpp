@@ -464,7 +464,11 @@ bool TVault::ChangedOnDisk() const
     }
     TBytes image;
     TFileStamp found;
-    return LookAtFile(savePath_, stamp_, macKey_, image, found) == TDiskState::dsChanged;
+    const TDiskState state = LookAtFile(savePath_, stamp_, macKey_, image, found);
+    if (state == TDiskState::dsSame) {
+        stamp_ = found;  // later looks are quick again
+    }
+    return state == TDiskState::dsChanged;
 }
 
 void TVault::MergeChangesOnDisk(const std::string_view* password)
