@@ -21,18 +21,20 @@ bool ParseEntryKey(std::string_view id, TEntryKey& key) noexcept
     if (id.size() != 32) {
         return false;
     }
+    // Without a branch per digit: every digit's value is taken as if it were valid, and one flag
+    // gathers whether all of them were.
     std::uint64_t words[2] = {0, 0};
-    for (std::size_t i = 0; i < id.size(); ++i) {
-        const char c = id[i];
-        std::uint64_t digit;
-        if (c >= '0' && c <= '9') {
-            digit = std::uint64_t(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = std::uint64_t(c - 'a' + 10);
-        } else {
-            return false;
-        }
+    bool valid = true;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const auto c = static_cast<std::uint8_t>(id[i]);
+        const bool decimal = std::uint8_t(c - '0') < 10;
+        const bool letter = std::uint8_t(c - 'a') < 6;
+        valid &= decimal | letter;
+        const std::uint64_t digit = (c & 0xF) + (letter ? 9 : 0);  // 'a' is 0x61: 1 + 9
         words[i / 16] = (words[i / 16] << 4) | digit;
+    }
+    if (!valid) {
+        return false;
     }
     key.High = words[0];
     key.Low = words[1];

@@ -225,6 +225,34 @@ std::string NewEntryId()
     return HexId(bytes);
 }
 
+namespace {
+
+// The id's 32 hexadecimal digits as two numbers; false when it is no valid id (IsValidEntryId).
+bool ParseEntryId(std::string_view id, std::uint64_t& high, std::uint64_t& low) noexcept
+{
+    if (id.size() != EntryIdBytes * 2) {
+        return false;
+    }
+    std::uint64_t words[2] = {0, 0};
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        std::uint64_t digit;
+        if (c >= '0' && c <= '9') {
+            digit = std::uint64_t(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = std::uint64_t(c - 'a' + 10);
+        } else {
+            return false;
+        }
+        words[i / 16] = (words[i / 16] << 4) | digit;
+    }
+    high = words[0];
+    low = words[1];
+    return true;
+}
+
+}  // namespace
+
 void TVault::AssignMissingIds()
 {
     // The ids taken so far, found through an open-addressing table of 32 bits of their hash and
@@ -245,10 +273,7 @@ void TVault::AssignMissingIds()
     std::vector<TParsedId> parsed(count);
     for (std::size_t i = 0; i < count; ++i) {
         TParsedId& id = parsed[i];
-        TEntryKey key;
-        id.Valid = ParseEntryKey(entries_[i]->Id, key);
-        id.High = key.High;
-        id.Low = key.Low;
+        id.Valid = ParseEntryId(entries_[i]->Id, id.High, id.Low);
         // The final mix of SplitMix64 spreads ids that a writer did not draw at random.
         std::uint64_t mixed = id.High ^ (id.Low * 0x9E3779B97F4A7C15u);
         mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
