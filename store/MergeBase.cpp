@@ -52,29 +52,27 @@ std::string EntryKeyText(const TEntryKey& key)
     return text;
 }
 
-void TMergeBase::Clear() noexcept
+void TEntryKeyTable::Clear() noexcept
 {
-    WipeBytes(digests_);
     keys_.clear();
     slots_.clear();
 }
 
-void TMergeBase::Swap(TMergeBase& other) noexcept
+void TEntryKeyTable::Swap(TEntryKeyTable& other) noexcept
 {
     keys_.swap(other.keys_);
-    digests_.swap(other.digests_);
     slots_.swap(other.slots_);
     std::swap(seed_, other.seed_);
 }
 
-std::size_t TMergeBase::SlotOf(const TEntryKey& key) const noexcept
+std::size_t TEntryKeyTable::SlotOf(const TEntryKey& key) const noexcept
 {
     // Both halves pass through the mix, the second after the first: no choice of ids makes the
     // halves cancel, whatever the seed.
     return Mix(Mix(key.High ^ seed_) ^ key.Low) & (slots_.size() - 1);
 }
 
-void TMergeBase::Rehash(std::size_t count)
+void TEntryKeyTable::Rehash(std::size_t count)
 {
     std::size_t capacity = 16;
     while (capacity < count + count / 2) {  // at most two thirds full
@@ -93,51 +91,109 @@ void TMergeBase::Rehash(std::size_t count)
     }
 }
 
-void TMergeBase::Reserve(std::size_t count)
+void TEntryKeyTable::Reserve(std::size_t count)
 {
     if (count > keys_.size()) {
         keys_.reserve(count);
-        digests_.reserve(count * EntryDigestLength);
     }
     if (count + count / 2 > slots_.size()) {
         Rehash(count);
     }
 }
 
-void TMergeBase::Put(const TEntryKey& key, const std::uint8_t* digest)
+std::size_t TEntryKeyTable::Find(const TEntryKey& key) const noexcept
+{
+    if (slots_.empty()) {
+        return NotFound;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = SlotOf(key); slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = slots_[slot] - 1;
+        if (keys_[index] == key) {
+            return index;
+        }
+    }
+    return NotFound;
+}
+
+std::pair<std::size_t, bool> TEntryKeyTable::Insert(const TEntryKey& key)
 {
     if (keys_.size() + 1 + (keys_.size() + 1) / 2 > slots_.size()) {
-        // Grows by doubling; the digests' block grows with it (the old block is wiped on release).
-        const std::size_t count = std::max<std::size_t>(16, keys_.size() * 2);
-        keys_.reserve(count);
-        digests_.reserve(count * EntryDigestLength);
-        Rehash(count);
+        Reserve(std::max<std::size_t>(16, keys_.size() * 2));
     }
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = SlotOf(key);
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
         const std::size_t index = slots_[slot] - 1;
         if (keys_[index] == key) {
-            std::memcpy(digests_.data() + index * EntryDigestLength, digest, EntryDigestLength);
-            return;
+            return {index, false};
         }
     }
     keys_.push_back(key);
-    digests_.insert(digests_.end(), digest, digest + EntryDigestLength);
     slots_[slot] = std::uint32_t(keys_.size());
+    return {keys_.size() - 1, true};
+}
+
+bool TEntryIndex::Insert(std::string_view id, std::size_t position)
+{
+    TEntryKey key;
+    if (!ParseEntryKey(id, key)) {
+        return false;
+    }
+    if (positions_.size() == positions_.capacity()) {
+        positions_.reserve(std::max<std::size_t>(16, positions_.capacity() * 2));
+    }
+    if (!table_.Insert(key).second) {
+        return false;
+    }
+    positions_.push_back(position);
+    return true;
+}
+
+std::size_t TEntryIndex::Find(std::string_view id) const noexcept
+{
+    TEntryKey key;
+    if (!ParseEntryKey(id, key)) {
+        return TEntryKeyTable::NotFound;
+    }
+    const std::size_t index = table_.Find(key);
+    return index == TEntryKeyTable::NotFound ? index : positions_[index];
+}
+
+void TMergeBase::Clear() noexcept
+{
+    WipeBytes(digests_);
+    table_.Clear();
+}
+
+void TMergeBase::Swap(TMergeBase& other) noexcept
+{
+    table_.Swap(other.table_);
+    digests_.swap(other.digests_);
+}
+
+void TMergeBase::Reserve(std::size_t count)
+{
+    table_.Reserve(count);
+    digests_.reserve(count * EntryDigestLength);
+}
+
+void TMergeBase::Put(const TEntryKey& key, const std::uint8_t* digest)
+{
+    if (digests_.size() == digests_.capacity()) {
+        // Grows by doubling; the old block is wiped as it is released.
+        digests_.reserve(std::max<std::size_t>(16 * EntryDigestLength, digests_.capacity() * 2));
+    }
+    const auto [index, added] = table_.Insert(key);
+    if (added) {
+        digests_.insert(digests_.end(), digest, digest + EntryDigestLength);  // within the room: cannot fail
+    } else {
+        std::memcpy(digests_.data() + index * EntryDigestLength, digest, EntryDigestLength);
+    }
 }
 
 const std::uint8_t* TMergeBase::Find(const TEntryKey& key) const noexcept
 {
-    if (slots_.empty()) {
-        return nullptr;
-    }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = SlotOf(key); slots_[slot] != 0; slot = (slot + 1) & mask) {
-        const std::size_t index = slots_[slot] - 1;
-        if (keys_[index] == key) {
-            return DigestAt(index);
-        }
-    }
-    return nullptr;
+    const std::size_t index = table_.Find(key);
+    return index == TEntryKeyTable::NotFound ? nullptr : DigestAt(index);
 }

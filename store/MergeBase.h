@@ -3,7 +3,8 @@
 //
 // A flat table: the ids as 16 binary bytes in one array, the digests in one block of wiped memory
 // beside it (they are derived from passwords), and an open-addressing index of 32-bit positions.
-// Remembering 100 000 entries makes three allocations instead of two per entry.
+// Remembering 100 000 entries makes three allocations instead of two per entry. The merge finds
+// its entries by id through the same kind of table (TEntryIndex).
 #pragma once
 
 #include "VaultCrypto.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The length of a keyed digest of an entry's content. 128 bits: two different contents of one
@@ -31,6 +33,54 @@ bool ParseEntryKey(std::string_view id, TEntryKey& key) noexcept;
 // The id's text: 32 lowercase hexadecimal digits.
 std::string EntryKeyText(const TEntryKey& key);
 
+// Entry ids in the order they were added, found through an open-addressing index of 32-bit
+// positions.
+class TEntryKeyTable {
+public:
+    static constexpr std::size_t NotFound = ~std::size_t{0};
+
+    void Clear() noexcept;
+    // Makes room for `count` ids in all, so that adding them does not grow the table again.
+    void Reserve(std::size_t count);
+    // The key's position, or NotFound.
+    std::size_t Find(const TEntryKey& key) const noexcept;
+    // Adds the key unless it is there already; returns its position and whether it was added.
+    std::pair<std::size_t, bool> Insert(const TEntryKey& key);
+
+    std::size_t Count() const noexcept { return keys_.size(); }
+    const TEntryKey& KeyAt(std::size_t index) const noexcept { return keys_[index]; }
+    void Swap(TEntryKeyTable& other) noexcept;
+
+private:
+    std::size_t SlotOf(const TEntryKey& key) const noexcept;
+    // Builds the index anew with room for `count` ids.
+    void Rehash(std::size_t count);
+
+    std::vector<TEntryKey> keys_;
+    std::vector<std::uint32_t> slots_;  // position in keys_ + 1; 0: free. A power of two long.
+    std::uint64_t seed_ = 0;            // random: ids a writer chose with care do not pile up
+};
+
+// Positions by entry id, for the merge's lists of entries.
+class TEntryIndex {
+public:
+    void Reserve(std::size_t count)
+    {
+        table_.Reserve(count);
+        positions_.reserve(count);
+    }
+    // Adds the id with its position; false (nothing added) for an id that is not valid or is
+    // there already.
+    bool Insert(std::string_view id, std::size_t position);
+    // The id's position, or TEntryKeyTable::NotFound (also for an id that is not valid).
+    std::size_t Find(std::string_view id) const noexcept;
+    bool Contains(std::string_view id) const noexcept { return Find(id) != TEntryKeyTable::NotFound; }
+
+private:
+    TEntryKeyTable table_;
+    std::vector<std::size_t> positions_;
+};
+
 class TMergeBase {
 public:
     TMergeBase() = default;
@@ -49,8 +99,8 @@ public:
     bool Contains(const TEntryKey& key) const noexcept { return Find(key) != nullptr; }
 
     // The remembered ids and their digests, in the order they were first put.
-    std::size_t Count() const noexcept { return keys_.size(); }
-    const TEntryKey& KeyAt(std::size_t index) const noexcept { return keys_[index]; }
+    std::size_t Count() const noexcept { return table_.Count(); }
+    const TEntryKey& KeyAt(std::size_t index) const noexcept { return table_.KeyAt(index); }
     const std::uint8_t* DigestAt(std::size_t index) const noexcept
     {
         return digests_.data() + index * EntryDigestLength;
@@ -59,12 +109,6 @@ public:
     void Swap(TMergeBase& other) noexcept;
 
 private:
-    std::size_t SlotOf(const TEntryKey& key) const noexcept;
-    // Builds the index anew with room for `count` ids.
-    void Rehash(std::size_t count);
-
-    std::vector<TEntryKey> keys_;
-    TBytes digests_;                    // Count() digests, one after the other
-    std::vector<std::uint32_t> slots_;  // position in keys_ + 1; 0: free. A power of two long.
-    std::uint64_t seed_ = 0;            // random: ids a writer chose with care do not pile up
+    TEntryKeyTable table_;
+    TBytes digests_;  // Count() digests, one after the other
 };

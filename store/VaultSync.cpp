@@ -73,7 +73,7 @@ std::string HexId(const std::uint8_t* bytes)
 class TDigestInput {
 public:
     explicit TDigestInput(TSHA256Context& context) noexcept : context_(context) {}
-    ~TDigestInput() { SecureZero(buffer_, sizeof buffer_); }
+    ~TDigestInput() { SecureZero(buffer_, std::max(reached_, used_)); }
     TDigestInput(const TDigestInput&) = delete;
     TDigestInput& operator=(const TDigestInput&) = delete;
 
@@ -93,6 +93,7 @@ public:
     void Flush() noexcept
     {
         SHA256Update(context_, buffer_, std::int64_t(used_));
+        reached_ = std::max(reached_, used_);
         used_ = 0;
     }
 
@@ -100,6 +101,7 @@ private:
     TSHA256Context& context_;
     std::uint8_t buffer_[1024];
     std::size_t used_ = 0;
+    std::size_t reached_ = 0;  // the most bytes the buffer held: what the end wipes
 };
 
 // Seven bits a byte, the last byte without its top bit: one byte for a length below 128, and
@@ -668,21 +670,21 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     const auto ownDigest = [&](std::size_t i) { return ownDigestBlock.data() + i * EntryDigestLength; };
     const auto otherDigest = [&](std::size_t j) { return otherDigestBlock.data() + j * EntryDigestLength; };
 
-    std::unordered_map<std::string_view, std::size_t> ownById;
-    ownById.reserve(ownCount);
+    TEntryIndex ownById;
+    ownById.Reserve(ownCount);
     for (std::size_t i = 0; i < ownCount; ++i) {
-        ownById.emplace(entries_[i]->Id, i);
+        ownById.Insert(entries_[i]->Id, i);
     }
 
     // The other version's ids: valid and unique ones stand; the rest (an older writer's entries,
     // or a repeated id) are matched to entries known here, by content, then by title, username,
     // password and url; what matches nothing is new.
-    std::unordered_map<std::string_view, std::size_t> otherById;  // the ids taken there
-    otherById.reserve(otherCount);
+    TEntryIndex otherById;  // the ids taken there
+    otherById.Reserve(otherCount);
     std::vector<std::size_t> unmatched;
     for (std::size_t i = 0; i < otherCount; ++i) {
         TVaultEntry& entry = *other.entries_[i];
-        if (IsValidEntryId(entry.Id) && otherById.emplace(entry.Id, i).second) {
+        if (otherById.Insert(entry.Id, i)) {
             continue;
         }
         entry.Id.clear();
@@ -699,19 +701,19 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
         std::unordered_multimap<TDigestRef, std::string_view, TDigestRefHash> byContent;
         byContent.reserve(baseIds.size() + ownCount);
         for (std::size_t k = 0; k < baseIds.size(); ++k) {
-            if (!otherById.contains(baseIds[k])) {
+            if (!otherById.Contains(baseIds[k])) {
                 byContent.emplace(TDigestRef{base_.DigestAt(k)}, baseIds[k]);
             }
         }
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!otherById.contains(entries_[i]->Id)) {
+            if (!otherById.Contains(entries_[i]->Id)) {
                 byContent.emplace(TDigestRef{ownDigest(i)}, entries_[i]->Id);
             }
         }
         TDuplicateIndex byFields;
         byFields.Reserve(ownCount);
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!otherById.contains(entries_[i]->Id)) {
+            if (!otherById.Contains(entries_[i]->Id)) {
                 byFields.Insert(*entries_[i], std::int32_t(i));
             }
         }
@@ -720,14 +722,14 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
             TVaultEntry& entry = *other.entries_[i];
             const auto [first, last] = byContent.equal_range(TDigestRef{otherDigest(i)});
             for (auto candidate = first; candidate != last; ++candidate) {
-                if (!otherById.contains(candidate->second)) {
+                if (!otherById.Contains(candidate->second)) {
                     entry.Id = std::string(candidate->second);
                     break;
                 }
             }
             if (entry.Id.empty()) {
                 std::int32_t position = -1;
-                if (byFields.Find(entry, position) && !otherById.contains(entries_[std::size_t(position)]->Id)) {
+                if (byFields.Find(entry, position) && !otherById.Contains(entries_[std::size_t(position)]->Id)) {
                     entry.Id = entries_[std::size_t(position)]->Id;
                 }
             }
@@ -735,15 +737,15 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
                 stillUnmatched.push_back(i);
                 continue;
             }
-            otherById.emplace(entry.Id, i);
+            otherById.Insert(entry.Id, i);
         }
         for (const std::size_t i : stillUnmatched) {
             std::string id;
             do {
                 id = NewEntryId();
-            } while (otherById.contains(id) || ownById.contains(id));
+            } while (otherById.Contains(id) || ownById.Contains(id));
             other.entries_[i]->Id = std::move(id);
-            otherById.emplace(other.entries_[i]->Id, i);
+            otherById.Insert(other.entries_[i]->Id, i);
         }
     }
 
@@ -788,9 +790,9 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     for (std::size_t i = 0; i < ownCount; ++i) {
         TVaultEntry& own = *entries_[i];
         const std::uint8_t* base = baseDigest(own.Id);
-        const auto found = otherById.find(own.Id);
-        if (found != otherById.end()) {
-            const std::size_t j = found->second;
+        const std::size_t found = otherById.Find(own.Id);
+        if (found != TEntryKeyTable::NotFound) {
+            const std::size_t j = found;
             otherUsed[j] = true;
             const TVaultEntry& theirs = *other.entries_[j];
             if (SameDigest(ownDigest(i), otherDigest(j))) {
@@ -886,8 +888,10 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     std::vector<TDeletedEntry> deleted;
     deleted.reserve(records.size());
     for (const auto& [id, time] : records) {
-        if (!restoredIds.contains(id) && !(ownById.contains(id) && keepOwn[ownById[id]]) &&
-            !(otherById.contains(id) && otherUsed[otherById[id]])) {
+        const std::size_t own = ownById.Find(id);
+        const std::size_t theirs = otherById.Find(id);
+        if (!restoredIds.contains(id) && !(own != TEntryKeyTable::NotFound && keepOwn[own]) &&
+            !(theirs != TEntryKeyTable::NotFound && otherUsed[theirs])) {
             deleted.push_back(TDeletedEntry{std::string(id), time});
         }
     }
