@@ -134,12 +134,8 @@ std::pair<std::size_t, bool> TEntryKeyTable::Insert(const TEntryKey& key)
     return {keys_.size() - 1, true};
 }
 
-bool TEntryIndex::Insert(std::string_view id, std::size_t position)
+bool TEntryIndex::Insert(const TEntryKey& key, std::size_t position)
 {
-    TEntryKey key;
-    if (!ParseEntryKey(id, key)) {
-        return false;
-    }
     if (positions_.size() == positions_.capacity()) {
         positions_.reserve(std::max<std::size_t>(16, positions_.capacity() * 2));
     }
@@ -150,12 +146,8 @@ bool TEntryIndex::Insert(std::string_view id, std::size_t position)
     return true;
 }
 
-std::size_t TEntryIndex::Find(std::string_view id) const noexcept
+std::size_t TEntryIndex::Find(const TEntryKey& key) const noexcept
 {
-    TEntryKey key;
-    if (!ParseEntryKey(id, key)) {
-        return TEntryKeyTable::NotFound;
-    }
     const std::size_t index = table_.Find(key);
     return index == TEntryKeyTable::NotFound ? index : positions_[index];
 }

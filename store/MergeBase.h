@@ -69,12 +69,11 @@ public:
         table_.Reserve(count);
         positions_.reserve(count);
     }
-    // Adds the id with its position; false (nothing added) for an id that is not valid or is
-    // there already.
-    bool Insert(std::string_view id, std::size_t position);
-    // The id's position, or TEntryKeyTable::NotFound (also for an id that is not valid).
-    std::size_t Find(std::string_view id) const noexcept;
-    bool Contains(std::string_view id) const noexcept { return Find(id) != TEntryKeyTable::NotFound; }
+    // Adds the id with its position; false (nothing added) when the id is there already.
+    bool Insert(const TEntryKey& key, std::size_t position);
+    // The id's position, or TEntryKeyTable::NotFound.
+    std::size_t Find(const TEntryKey& key) const noexcept;
+    bool Contains(const TEntryKey& key) const noexcept { return Find(key) != TEntryKeyTable::NotFound; }
 
 private:
     TEntryKeyTable table_;

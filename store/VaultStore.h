@@ -443,8 +443,10 @@ private:
     // The state every content digest starts from: SHA-256 after this vault's random key.
     void DigestStart(TSHA256Context& start);
     // The keyed digest of everything an entry holds except its id, for each entry of the list:
-    // EntryDigestLength bytes each, one after the other.
-    TBytes ContentDigests(const std::vector<std::unique_ptr<TVaultEntry>>& list);
+    // EntryDigestLength bytes each, one after the other. In the same walk, each entry's id as a
+    // key in `keys` and whether it is a valid one in `valid`.
+    TBytes ContentDigests(const std::vector<std::unique_ptr<TVaultEntry>>& list, std::vector<TEntryKey>& keys,
+                          std::vector<bool>& valid);
     double Now() const;
     void RecordDeletion(const std::string& id);
     // The position of the first entry ContainsSame finds, or -1.

@@ -430,13 +430,17 @@ void TVault::DigestStart(TSHA256Context& start)
     std::memcpy(&start, digestStart_.data(), sizeof start);
 }
 
-TBytes TVault::ContentDigests(const std::vector<std::unique_ptr<TVaultEntry>>& list)
+TBytes TVault::ContentDigests(const std::vector<std::unique_ptr<TVaultEntry>>& list, std::vector<TEntryKey>& keys,
+                              std::vector<bool>& valid)
 {
     TSHA256Context start;
     DigestStart(start);
     TBytes digests(list.size() * EntryDigestLength);
+    keys.assign(list.size(), TEntryKey());
+    valid.assign(list.size(), false);
     DigestEach(list, start, [&](std::size_t i, const std::uint8_t* digest) {
         std::memcpy(digests.data() + i * EntryDigestLength, digest, EntryDigestLength);
+        valid[i] = ParseEntryKey(list[i]->Id, keys[i]);
     });
     SecureZero(&start, sizeof start);
     return digests;
@@ -664,16 +668,21 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
 
     const std::size_t ownCount = entries_.size();
     const std::size_t otherCount = other.entries_.size();
-    // Both sides digested with this vault's key, in wiped memory.
-    const TBytes ownDigestBlock = ContentDigests(entries_);
-    const TBytes otherDigestBlock = ContentDigests(other.entries_);
+    // Both sides digested with this vault's key, in wiped memory; their ids read as keys on the
+    // way, while each entry is at hand.
+    std::vector<TEntryKey> ownKeys;
+    std::vector<TEntryKey> otherKeys;
+    std::vector<bool> ownValid;
+    std::vector<bool> otherValid;
+    const TBytes ownDigestBlock = ContentDigests(entries_, ownKeys, ownValid);
+    const TBytes otherDigestBlock = ContentDigests(other.entries_, otherKeys, otherValid);
     const auto ownDigest = [&](std::size_t i) { return ownDigestBlock.data() + i * EntryDigestLength; };
     const auto otherDigest = [&](std::size_t j) { return otherDigestBlock.data() + j * EntryDigestLength; };
 
     TEntryIndex ownById;
     ownById.Reserve(ownCount);
     for (std::size_t i = 0; i < ownCount; ++i) {
-        ownById.Insert(entries_[i]->Id, i);
+        ownById.Insert(ownKeys[i], i);  // every own id is valid and unique by now
     }
 
     // The other version's ids: valid and unique ones stand; the rest (an older writer's entries,
@@ -684,68 +693,69 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     std::vector<std::size_t> unmatched;
     for (std::size_t i = 0; i < otherCount; ++i) {
         TVaultEntry& entry = *other.entries_[i];
-        if (otherById.Insert(entry.Id, i)) {
+        if (otherValid[i] && otherById.Insert(otherKeys[i], i)) {
             continue;
         }
         entry.Id.clear();
         unmatched.push_back(i);
     }
     if (!unmatched.empty()) {
-        std::vector<std::string> baseIds;  // the texts of the remembered ids byContent names
+        std::unordered_multimap<TDigestRef, TEntryKey, TDigestRefHash> byContent;
+        byContent.reserve((useBase ? base_.Count() : 0) + ownCount);
         if (useBase) {
-            baseIds.reserve(base_.Count());
             for (std::size_t k = 0; k < base_.Count(); ++k) {
-                baseIds.push_back(EntryKeyText(base_.KeyAt(k)));
-            }
-        }
-        std::unordered_multimap<TDigestRef, std::string_view, TDigestRefHash> byContent;
-        byContent.reserve(baseIds.size() + ownCount);
-        for (std::size_t k = 0; k < baseIds.size(); ++k) {
-            if (!otherById.Contains(baseIds[k])) {
-                byContent.emplace(TDigestRef{base_.DigestAt(k)}, baseIds[k]);
+                if (!otherById.Contains(base_.KeyAt(k))) {
+                    byContent.emplace(TDigestRef{base_.DigestAt(k)}, base_.KeyAt(k));
+                }
             }
         }
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!otherById.Contains(entries_[i]->Id)) {
-                byContent.emplace(TDigestRef{ownDigest(i)}, entries_[i]->Id);
+            if (!otherById.Contains(ownKeys[i])) {
+                byContent.emplace(TDigestRef{ownDigest(i)}, ownKeys[i]);
             }
         }
         TDuplicateIndex byFields;
         byFields.Reserve(ownCount);
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!otherById.Contains(entries_[i]->Id)) {
+            if (!otherById.Contains(ownKeys[i])) {
                 byFields.Insert(*entries_[i], std::int32_t(i));
             }
         }
         std::vector<std::size_t> stillUnmatched;
         for (const std::size_t i : unmatched) {
             TVaultEntry& entry = *other.entries_[i];
+            bool matched = false;
             const auto [first, last] = byContent.equal_range(TDigestRef{otherDigest(i)});
-            for (auto candidate = first; candidate != last; ++candidate) {
+            for (auto candidate = first; candidate != last && !matched; ++candidate) {
                 if (!otherById.Contains(candidate->second)) {
-                    entry.Id = std::string(candidate->second);
-                    break;
+                    otherKeys[i] = candidate->second;
+                    matched = true;
                 }
             }
-            if (entry.Id.empty()) {
+            if (!matched) {
                 std::int32_t position = -1;
-                if (byFields.Find(entry, position) && !otherById.Contains(entries_[std::size_t(position)]->Id)) {
-                    entry.Id = entries_[std::size_t(position)]->Id;
+                if (byFields.Find(entry, position) && !otherById.Contains(ownKeys[std::size_t(position)])) {
+                    otherKeys[i] = ownKeys[std::size_t(position)];
+                    matched = true;
                 }
             }
-            if (entry.Id.empty()) {
+            if (!matched) {
                 stillUnmatched.push_back(i);
                 continue;
             }
-            otherById.Insert(entry.Id, i);
+            entry.Id = EntryKeyText(otherKeys[i]);
+            otherById.Insert(otherKeys[i], i);
         }
         for (const std::size_t i : stillUnmatched) {
             std::string id;
+            TEntryKey key;
             do {
                 id = NewEntryId();
-            } while (otherById.Contains(id) || ownById.Contains(id));
+                ParseEntryKey(id, key);
+            } while (otherById.Contains(key) || ownById.Contains(key));
             other.entries_[i]->Id = std::move(id);
-            otherById.Insert(other.entries_[i]->Id, i);
+            otherKeys[i] = key;
+            otherById.Insert(key, i);
         }
     }
 
@@ -761,12 +771,8 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
             time = std::max(time, record.Modified);
         }
     }
-    const auto baseDigest = [this, useBase](const std::string& id) -> const std::uint8_t* {
-        TEntryKey key;
-        if (!useBase || !ParseEntryKey(id, key)) {
-            return nullptr;
-        }
-        return base_.Find(key);
+    const auto baseDigest = [this, useBase](const TEntryKey& key) -> const std::uint8_t* {
+        return useBase ? base_.Find(key) : nullptr;
     };
 
     // Everything that can fail is prepared before the vault changes: the merged list, the copies
@@ -789,8 +795,8 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     std::vector<bool> keepOwn(ownCount, true);
     for (std::size_t i = 0; i < ownCount; ++i) {
         TVaultEntry& own = *entries_[i];
-        const std::uint8_t* base = baseDigest(own.Id);
-        const std::size_t found = otherById.Find(own.Id);
+        const std::uint8_t* base = baseDigest(ownKeys[i]);
+        const std::size_t found = otherById.Find(ownKeys[i]);
         if (found != TEntryKeyTable::NotFound) {
             const std::size_t j = found;
             otherUsed[j] = true;
@@ -846,7 +852,7 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
             continue;
         }
         const TVaultEntry& theirs = *other.entries_[j];
-        const std::uint8_t* base = baseDigest(theirs.Id);
+        const std::uint8_t* base = baseDigest(otherKeys[j]);
         bool restored = false;
         if (useBase) {
             if (base != nullptr) {
@@ -888,8 +894,10 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     std::vector<TDeletedEntry> deleted;
     deleted.reserve(records.size());
     for (const auto& [id, time] : records) {
-        const std::size_t own = ownById.Find(id);
-        const std::size_t theirs = otherById.Find(id);
+        TEntryKey key;
+        const bool valid = ParseEntryKey(id, key);
+        const std::size_t own = valid ? ownById.Find(key) : TEntryKeyTable::NotFound;
+        const std::size_t theirs = valid ? otherById.Find(key) : TEntryKeyTable::NotFound;
         if (!restoredIds.contains(id) && !(own != TEntryKeyTable::NotFound && keepOwn[own]) &&
             !(theirs != TEntryKeyTable::NotFound && otherUsed[theirs])) {
             deleted.push_back(TDeletedEntry{std::string(id), time});
@@ -910,10 +918,7 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     if (useBase) {
         newBase.Reserve(otherCount);
         for (std::size_t j = 0; j < otherCount; ++j) {
-            TEntryKey key;
-            if (ParseEntryKey(other.entries_[j]->Id, key)) {
-                newBase.Put(key, otherDigest(j));
-            }
+            newBase.Put(otherKeys[j], otherDigest(j));  // every id there taken or given by now
         }
     }
     std::vector<std::unique_ptr<TVaultEntry>> merged;
