@@ -189,3 +189,8 @@ const std::uint8_t* TMergeBase::Find(const TEntryKey& key) const noexcept
     const std::size_t index = table_.Find(key);
     return index == TEntryKeyTable::NotFound ? nullptr : DigestAt(index);
 }
+
+void TMergeBase::ReplaceDigests(TBytes& digests) noexcept
+{
+    digests_.swap(digests);
+}

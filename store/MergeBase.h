@@ -106,6 +106,9 @@ public:
     }
 
     void Swap(TMergeBase& other) noexcept;
+    // Takes a new digest for every id at once: Count() digests in the order of KeyAt, moved in
+    // (the block given back holds the old ones, to be wiped as it is released).
+    void ReplaceDigests(TBytes& digests) noexcept;
 
 private:
     TEntryKeyTable table_;

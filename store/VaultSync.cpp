@@ -458,18 +458,27 @@ void TVault::RememberFile(const TFileStamp& stamp)
 {
     // The new common version is built aside and then takes the old one's place. An entry whose
     // id is not valid (set so by a caller) is not remembered: a merge gives it a new id first.
-    TMergeBase base;
-    base.Reserve(entries_.size());
-    TSHA256Context start;
-    DigestStart(start);
-    DigestEach(entries_, start, [&](std::size_t i, const std::uint8_t* digest) {
-        TEntryKey key;
-        if (ParseEntryKey(entries_[i]->Id, key)) {
-            base.Put(key, digest);
+    std::vector<TEntryKey> keys;
+    std::vector<bool> valid;
+    TBytes digests = ContentDigests(entries_, keys, valid);
+    // A save after edits that added or removed nothing: the same ids in the same order, and only
+    // the digests change, all at once.
+    bool sameIds = base_.Count() == entries_.size();
+    for (std::size_t i = 0; sameIds && i < entries_.size(); ++i) {
+        sameIds = valid[i] && base_.KeyAt(i) == keys[i];
+    }
+    if (sameIds) {
+        base_.ReplaceDigests(digests);
+    } else {
+        TMergeBase base;
+        base.Reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (valid[i]) {
+                base.Put(keys[i], digests.data() + i * EntryDigestLength);
+            }
         }
-    });
-    SecureZero(&start, sizeof start);
-    base_.Swap(base);
+        base_.Swap(base);
+    }
     stamp_ = stamp;
 }
 

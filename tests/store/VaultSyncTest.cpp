@@ -227,6 +227,23 @@ TEST(Merge, DamagedFileWithTheSameKeysIsReportedAndNotOverwritten)
     EXPECT_EQ(ReadFileText(devices.File), bytes);
 }
 
+// A save makes what it wrote the common version, also when it only changed entries (the same
+// ids in the same order): an edit made after it is not taken for a conflict with that save.
+TEST(Merge, SaveRemembersTheContentItWrote)
+{
+    TTwoDevices devices;
+    Find(devices.A, "Bank")->Notes = "saved";
+    devices.A.Save();
+    Find(devices.A, "Bank")->Notes = "edited after";
+    devices.B.MergeFromDisk();
+    Find(devices.B, "Mail")->Notes = "theirs";
+    devices.B.Save();
+    const TMergeReport report = devices.A.MergeFromDisk();
+    EXPECT_EQ(report.Conflicts, 0);
+    EXPECT_EQ(report.Updated, 1);
+    EXPECT_EQ(Contents(devices.A), "Bank:edited after|Mail:theirs");
+}
+
 // The ways a file can be damaged after this vault read it: every one is noticed before a save,
 // which then stops without writing. A damage in the middle is found by the tag once the file's
 // time shows that it was written again.
