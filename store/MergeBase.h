@@ -3,8 +3,8 @@
 //
 // A flat table: the ids as 16 binary bytes in one array, the digests in one block of wiped memory
 // beside it (they are derived from passwords), and an open-addressing index of 32-bit positions.
-// Remembering 100 000 entries makes three allocations instead of two per entry. The merge finds
-// its entries by id through the same kind of table (TEntryIndex).
+// Remembering 100 000 entries takes three allocations in all, where a map of id texts took two
+// for each entry. The merge finds its entries by id through the same kind of table (TEntryIndex).
 #pragma once
 
 #include "VaultCrypto.h"
@@ -16,8 +16,9 @@
 #include <utility>
 #include <vector>
 
-// The length of a keyed digest of an entry's content. 128 bits: two different contents of one
-// vault share a digest with a probability far below that of a disk error.
+// The length of a keyed digest of an entry's content: the first 128 bits of a keyed SHA-256.
+// Two different contents of one vault share a digest with a probability far below that of a
+// disk error, and without the key no one can make them do so or test a guess against one.
 inline constexpr std::size_t EntryDigestLength = 16;
 
 // An entry id's 32 hexadecimal digits as the two numbers they spell.
