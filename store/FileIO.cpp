@@ -55,7 +55,17 @@ TFileDescriptor::~TFileDescriptor()
     }
 }
 
-TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize, bool fromDisk)
+namespace {
+
+EVaultError TooLargeError(const std::string& path, std::uint64_t maxSize)
+{
+    return EVaultError("The file is too large to be a vault (more than " + std::to_string(maxSize >> 20) +
+                       " MB): " + path);
+}
+
+// Opens a file for reading and checks, on the descriptor, that it is a regular file of at most
+// maxSize bytes; `info` receives its status. Returns the descriptor.
+int OpenRegularFile(const std::string& path, std::uint64_t maxSize, struct stat& info)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It changes
     // nothing for a regular file, the only kind read past the check below.
@@ -63,20 +73,61 @@ TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize, bool from
     if (file.Get() < 0) {
         throw EFileError("open", path, errno);
     }
-    struct stat info {};
     if (::fstat(file.Get(), &info) != 0) {
         throw EFileError("read", path, errno);
     }
     if (!S_ISREG(info.st_mode)) {
         throw EVaultError("This is not a regular file: " + path);
     }
-    const auto tooLarge = [&] {
-        return EVaultError("The file is too large to be a vault (more than " + std::to_string(maxSize >> 20) +
-                           " MB): " + path);
-    };
     if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxSize) {
-        throw tooLarge();
+        throw TooLargeError(path, maxSize);
     }
+    const int fd = file.Get();
+    file.Release();
+    return fd;
+}
+
+// Reads exactly bytes.size() bytes at the offset; false when the file ends first.
+bool ReadAt(int fd, const std::string& path, std::span<std::uint8_t> bytes, off_t offset)
+{
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + used, bytes.size() - used, offset + off_t(used));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw EFileError("read", path, errno);
+        }
+        if (got == 0) {
+            return false;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadFileEnds(const std::string& path, std::uint64_t maxSize, std::span<std::uint8_t> head,
+                  std::span<std::uint8_t> tail, struct stat& info)
+{
+    TFileDescriptor file(OpenRegularFile(path, maxSize, info));
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size < head.size() + tail.size()) {
+        return false;
+    }
+    return ReadAt(file.Get(), path, head, 0) && ReadAt(file.Get(), path, tail, off_t(size - tail.size()));
+}
+
+TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize, bool fromDisk, struct stat* opened)
+{
+    struct stat info {};
+    TFileDescriptor file(OpenRegularFile(path, maxSize, info));
+    if (opened != nullptr) {
+        *opened = info;
+    }
+    const auto tooLarge = [&] { return TooLargeError(path, maxSize); };
     if (fromDisk) {
         // Pages already flushed are clean and are dropped; the read below then comes from the disk.
         (void)::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_DONTNEED);
@@ -113,7 +164,8 @@ TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize, bool from
     return bytes;
 }
 
-void WriteNewFileFlushed(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode)
+void WriteNewFileFlushed(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
+                         struct stat* written)
 {
     // A stale file of that name (a temporary left by a crash, or a link someone planted) goes
     // first; unlink removes a link itself, never what it points to.
@@ -132,6 +184,9 @@ void WriteNewFileFlushed(const std::string& path, std::span<const std::uint8_t> 
         error = WriteAll(file.Get(), bytes);
     }
     if (error == 0 && ::fsync(file.Get()) != 0) {
+        error = errno;
+    }
+    if (error == 0 && written != nullptr && ::fstat(file.Get(), written) != 0) {
         error = errno;
     }
     if (error == 0) {

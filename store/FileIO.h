@@ -23,6 +23,8 @@ public:
     int Get() const noexcept { return fd_; }
     // Closes now and reports close's own error (a delayed write error shows up here).
     int Close() noexcept;
+    // Gives the descriptor up without closing it.
+    void Release() noexcept { fd_ = -1; }
 
 private:
     int fd_;
@@ -40,20 +42,35 @@ TBytes ReadWholeFile(const std::string& path);
 // Reads the whole file, which must be a regular file of at most maxSize bytes. Both checks are
 // made on the opened descriptor, and the open itself cannot block (a FIFO is refused, not waited
 // on); EVaultError names what is wrong. With fromDisk, the file's cached pages are dropped before
-// the read, so that flushed bytes are read back from the disk rather than from memory.
-TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize = MaxVaultFileSize, bool fromDisk = false);
+// the read, so that flushed bytes are read back from the disk rather than from memory. With
+// `opened`, the descriptor's status (taken before the read) is stored there.
+TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize = MaxVaultFileSize, bool fromDisk = false,
+                       struct stat* opened = nullptr);
+
+// Reads only the first head.size() and the last tail.size() bytes of a file, with the checks of
+// ReadRegularFile (a regular file of at most maxSize bytes, opened without blocking), and stores
+// the descriptor's status in `info`. False, with nothing read, when the file is shorter than
+// head and tail together.
+bool ReadFileEnds(const std::string& path, std::uint64_t maxSize, std::span<std::uint8_t> head,
+                  std::span<std::uint8_t> tail, struct stat& info);
 
 // Creates the file anew with mode 0600 and then `mode`, writes every byte, flushes it to the disk
 // and closes it. Whatever stands under the name first is removed, never followed: a planted
 // symbolic link is deleted, and a link that appears in between makes the creation fail
-// (O_CREAT | O_EXCL | O_NOFOLLOW). A file left incomplete by a failure is removed.
-void WriteNewFileFlushed(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode = 0600);
+// (O_CREAT | O_EXCL | O_NOFOLLOW). A file left incomplete by a failure is removed. With `written`,
+// the new file's status once it is flushed is stored there.
+void WriteNewFileFlushed(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode = 0600,
+                         struct stat* written = nullptr);
 
 // Writes a file that only its owner may read or write (mode 0600): the bytes go to a new file of a
 // random name beside `path`, created exclusively and never through a symbolic link, which is then
 // flushed and renamed to `path`, replacing what was there. A failure removes the new file and
 // leaves `path` as it was.
 void WritePrivateFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The stamp of a vault file: size, header and tag from its bytes (a file too short to hold them
+// keeps them zero), the rest from the status of the file they were read from or written to.
+TFileStamp VaultFileStamp(std::span<const std::uint8_t> image, const struct stat& info) noexcept;
 
 // Flushes the folder's entries (creations, renames, removals) to the disk.
 void SyncFolder(const std::string& folder);

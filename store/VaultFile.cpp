@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr std::uint8_t Magic[4] = {'K', 'H', 'W', 'F'};
@@ -152,8 +154,9 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     Close();
     // Resolved once: the file read is the file every later save replaces.
     const std::string savePath = ResolveFileLinks(fileName);
-    TBytes image = ReadRegularFile(savePath, MaxVaultFileSize);
-    const TSHA256Digest fileHash = SHA256OfBytes(image);
+    struct stat info {};
+    TBytes image = ReadRegularFile(savePath, MaxVaultFileSize, false, &info);
+    const TFileStamp stamp = VaultFileStamp(image, info);  // taken now: the unlock wipes the image
     const TVaultHeader header = CheckVaultHeader(image);
     const TBytes salt(header.Salt.begin(), header.Salt.end());
     const std::uint32_t iterations = header.Iterations;
@@ -172,5 +175,5 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     encKey_ = encKey;
     macKey_ = macKey;
     isOpen_ = true;
-    RememberOpened(fileHash);
+    RememberFile(stamp);
 }

@@ -117,9 +117,10 @@ TSaveOutcome TVault::WriteVaultFile()
     }
     const mode_t mode = isRegular ? (current.st_mode & 0777) : 0600;
 
-    const TBytes image = BuildFileImage();
+    TBytes image = BuildFileImage();
     MakeFolders(folder);
-    WriteNewFileFlushed(tempFile, image, mode);
+    struct stat written {};
+    WriteNewFileFlushed(tempFile, image, mode, &written);
     ReportWriteStep(TWriteStep::ssTempWritten);
 
     if (exists) {
@@ -134,7 +135,11 @@ TSaveOutcome TVault::WriteVaultFile()
         throw EVaultError("Could not write the vault file " + vaultFile);
     }
     ReportWriteStep(TWriteStep::ssReplaced);
-    RememberFile(image, vaultFile);
+    // The renamed file is the one written. The image goes before the entries are digested, so
+    // that the two do not add up to the save's peak of memory.
+    const TFileStamp stamp = VaultFileStamp(image, written);
+    WipeBytes(image);
+    RememberFile(stamp);
     const TSaveOutcome outcome = FlushFolder(folder);
     if (outcome == TSaveOutcome::soConfirmed) {
         ReportWriteStep(TWriteStep::ssFolderSynced);

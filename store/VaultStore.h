@@ -5,8 +5,10 @@
 // from an entry or from decrypted content lives in TSecretString, which is zeroed on release.
 #pragma once
 
+#include "MergeBase.h"
 #include "VaultCrypto.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -202,11 +204,20 @@ struct TMergeReport {
 };
 
 // The file as it was last read or written: to notice another writer.
+//
+// Size, header and tag name the version. Every save seals the file with an HMAC-SHA256 tag over
+// the header, which holds a fresh random IV, and the ciphertext: two saves never end in the same
+// tag (not even of the same entries, nor by writers with other keys), and no one without the
+// MAC key can make other bytes that carry this one and verify. The rest says where the bytes
+// were found, so that a file rewritten in place is read and verified once more.
 struct TFileStamp {
     bool Known = false;  // false: nothing read or written yet
     std::uint64_t Size = 0;
-    std::int64_t ModifiedNs = 0;  // modification time, nanoseconds since 1970
-    TSHA256Digest Hash{};         // SHA-256 of the whole file
+    std::array<std::uint8_t, HeaderLength> Header{};  // magic, version, iterations, salt, IV
+    std::array<std::uint8_t, TagLength> Tag{};        // the file's last bytes
+    std::int64_t ModifiedNs = 0;                      // modification time, nanoseconds since 1970
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
 };
 
 // The steps of Save and BackupTo, reported to TVault's write-step hook after each one is complete.
@@ -317,7 +328,8 @@ public:
     // -----------------------------------
 
     // True when the file on disk is no longer the one this vault last read or wrote (its bytes
-    // differ; a vanished file is not a change). Reads the file whole.
+    // differ; a vanished file is not a change). Reads the file's header and last bytes; the
+    // whole file only when they match but the file was written again, to verify its tag.
     bool ChangedOnDisk() const;
     // Reads the file on disk and, when another writer changed it, merges its entries into this
     // vault by a three-way merge against the version last read or written:
@@ -429,14 +441,16 @@ private:
                         bool assignIds);
     // Before a write: merges the other writer's version when the file changed.
     void MergeChangesOnDisk(const std::string_view* password);
-    // Remembers the file's bytes (stamp) and the entries' digests as the common version.
-    void RememberFile(std::span<const std::uint8_t> image, const std::string& fileName);
-    void RememberEntries();
-    // After Open: the file's stamp with the hash of the bytes that were read, and the entries.
-    void RememberOpened(const TSHA256Digest& fileHash);
+    // Remembers the file's stamp and the entries' digests as the common version.
+    void RememberFile(const TFileStamp& stamp);
     void ForgetSync() noexcept;
-    // The keyed digest of everything an entry holds except its id.
-    TSHA256Digest ContentDigest(const TVaultEntry& entry);
+    // The state every content digest starts from: SHA-256 after this vault's random key.
+    void DigestStart(TSHA256Context& start);
+    // The keyed digest of everything an entry holds except its id, for each entry of the list:
+    // EntryDigestLength bytes each, one after the other. In the same walk, each entry's id as a
+    // key in `keys` and whether it is a valid one in `valid`.
+    TBytes ContentDigests(const std::vector<std::unique_ptr<TVaultEntry>>& list, std::vector<TEntryKey>& keys,
+                          std::vector<bool>& valid);
     double Now() const;
     void RecordDeletion(const std::string& id);
     // The position of the first entry ContainsSame finds, or -1.
@@ -461,9 +475,11 @@ private:
     std::vector<TDeletedEntry> deleted_;
     // The common version for merges: each entry id of the file last read or written, with the
     // digest of that entry's content then (keyed, wiped on release).
-    std::unordered_map<std::string, TSHA256Digest> base_;
-    TBytes digestKey_;  // random, made once per vault
-    TFileStamp stamp_;
+    TMergeBase base_;
+    // SHA-256 after a random key block: the start of every content digest. Made once per vault.
+    TBytes digestStart_;
+    // Mutable: a look that finds the same version in a new place (ChangedOnDisk) notes the place.
+    mutable TFileStamp stamp_;
     TMergeReport lastMerge_;
     std::function<double()> clock_;
 

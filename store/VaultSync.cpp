@@ -5,6 +5,9 @@
 // each entry id, a digest of the entry's content then. Digests are keyed with a random key of the
 // vault's own, so that a digest of a password cannot be tested against guesses, and they live in
 // memory that is wiped.
+//
+// Another writer is noticed by the file's stamp (size, header and tag; see TFileStamp): a check
+// reads the header and the last bytes only, and the whole file only when they differ.
 #include "VaultStore.h"
 
 #include "DuplicateIndex.h"
@@ -28,15 +31,30 @@ namespace {
 
 constexpr std::size_t EntryIdBytes = 16;
 
-// Hash of a digest for the hash tables: its first eight bytes, uniform already.
-struct TDigestHash {
-    std::size_t operator()(const TSHA256Digest& digest) const noexcept
+// A digest in a block of digests, as a hash-table key: hashed by its first eight bytes (uniform
+// already) and compared byte for byte.
+struct TDigestRef {
+    const std::uint8_t* Bytes;
+
+    bool operator==(const TDigestRef& other) const noexcept
+    {
+        return std::memcmp(Bytes, other.Bytes, EntryDigestLength) == 0;
+    }
+};
+
+struct TDigestRefHash {
+    std::size_t operator()(const TDigestRef& digest) const noexcept
     {
         std::size_t value;
-        std::memcpy(&value, digest.data(), sizeof value);
+        std::memcpy(&value, digest.Bytes, sizeof value);
         return value;
     }
 };
+
+bool SameDigest(const std::uint8_t* a, const std::uint8_t* b) noexcept
+{
+    return std::memcmp(a, b, EntryDigestLength) == 0;
+}
 
 std::string HexId(const std::uint8_t* bytes)
 {
@@ -55,7 +73,7 @@ std::string HexId(const std::uint8_t* bytes)
 class TDigestInput {
 public:
     explicit TDigestInput(TSHA256Context& context) noexcept : context_(context) {}
-    ~TDigestInput() { SecureZero(buffer_, sizeof buffer_); }
+    ~TDigestInput() { SecureZero(buffer_, std::max(reached_, used_)); }
     TDigestInput(const TDigestInput&) = delete;
     TDigestInput& operator=(const TDigestInput&) = delete;
 
@@ -75,6 +93,7 @@ public:
     void Flush() noexcept
     {
         SHA256Update(context_, buffer_, std::int64_t(used_));
+        reached_ = std::max(reached_, used_);
         used_ = 0;
     }
 
@@ -82,15 +101,22 @@ private:
     TSHA256Context& context_;
     std::uint8_t buffer_[1024];
     std::size_t used_ = 0;
+    std::size_t reached_ = 0;  // the most bytes the buffer held: what the end wipes
 };
 
+// Seven bits a byte, the last byte without its top bit: one byte for a length below 128, and
+// no encoding is the start of another, so that fields cannot run into each other.
 void AddLength(TDigestInput& input, std::size_t length)
 {
-    std::uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
+    std::uint8_t bytes[10];
+    std::size_t used = 0;
+    auto value = static_cast<std::uint64_t>(length);
+    while (value >= 0x80) {
+        bytes[used++] = static_cast<std::uint8_t>(value | 0x80);
+        value >>= 7;
     }
-    input.Add(bytes, sizeof bytes);
+    bytes[used++] = static_cast<std::uint8_t>(value);
+    input.Add(bytes, used);
 }
 
 void AddText(TDigestInput& input, std::string_view text)
@@ -124,31 +150,59 @@ std::string DateText(double days)
     return text;
 }
 
-// Reads the whole file (a regular file of at most MaxVaultFileSize bytes, like Open) and its
-// stamp. False when there is no such file.
-bool ReadFileStamped(const std::string& path, TBytes& image, TFileStamp& stamp)
+bool SameVersion(const TFileStamp& a, const TFileStamp& b) noexcept
+{
+    return a.Size == b.Size && a.Header == b.Header && a.Tag == b.Tag;
+}
+
+bool SamePlace(const TFileStamp& a, const TFileStamp& b) noexcept
+{
+    return a.ModifiedNs == b.ModifiedNs && a.Device == b.Device && a.Inode == b.Inode;
+}
+
+// What a look at the vault file found, against the stamp of the version last read or written.
+enum class TDiskState {
+    dsMissing,  // no file under the name
+    dsSame,     // the version last read or written
+    dsChanged   // another version, or bytes that do not verify
+};
+
+// Compares the file on disk with the stamp `known`. Reads its header and last bytes only, unless
+// they match and the file was rewritten (another time or another inode): then the whole file is
+// read and its tag verified with macKey, the key of that version. `image` holds the whole file
+// when it was read, and `found` its stamp.
+TDiskState LookAtFile(const std::string& path, const TFileStamp& known, std::span<const std::uint8_t> macKey,
+                      TBytes& image, TFileStamp& found)
 {
     struct stat info {};
     if (!StatIfExists(path, info)) {
-        return false;
+        return TDiskState::dsMissing;
     }
-    image = ReadRegularFile(path, MaxVaultFileSize);
-    if (::stat(path.c_str(), &info) != 0) {
-        throw EFileError("read", path, errno);
+    std::array<std::uint8_t, HeaderLength> header{};
+    std::array<std::uint8_t, TagLength> tag{};
+    if (!ReadFileEnds(path, MaxVaultFileSize, header, tag, info)) {
+        found = VaultFileStamp({}, info);  // too short to be any version
+        return TDiskState::dsChanged;
     }
-    stamp.Known = true;
-    stamp.Size = image.size();
-    stamp.ModifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    stamp.Hash = SHA256OfBytes(image);
-    return true;
-}
-
-void WipeDigests(std::unordered_map<std::string, TSHA256Digest>& digests) noexcept
-{
-    for (auto& item : digests) {
-        SecureZero(item.second.data(), item.second.size());
+    found = VaultFileStamp({}, info);
+    found.Header = header;
+    found.Tag = tag;
+    if (!SameVersion(found, known)) {
+        return TDiskState::dsChanged;
     }
-    digests.clear();
+    if (SamePlace(found, known)) {
+        return TDiskState::dsSame;
+    }
+    image = ReadRegularFile(path, MaxVaultFileSize, false, &info);
+    found = VaultFileStamp(image, info);
+    if (!SameVersion(found, known)) {
+        return TDiskState::dsChanged;
+    }
+    const std::size_t signedLength = image.size() - TagLength;
+    TSHA256Digest computed = HMACSHA256(macKey, std::span<const std::uint8_t>(image).first(signedLength));
+    const bool verified = ConstantTimeEqual(computed, std::span<const std::uint8_t>(image).subspan(signedLength));
+    SecureZero(computed.data(), computed.size());
+    return verified ? TDiskState::dsSame : TDiskState::dsChanged;
 }
 
 // Same salt and iteration count as the open vault: its keys read the file.
@@ -286,16 +340,36 @@ void TVault::RecordDeletion(const std::string& id)
     }
 }
 
-TSHA256Digest TVault::ContentDigest(const TVaultEntry& entry)
+namespace {
+
+// Fills the prefetcher with an object's cache lines, or a text's first ones.
+void Prefetch(const void* p, std::size_t size) noexcept
 {
-    if (digestKey_.empty()) {
-        digestKey_ = RandomBytes(32);
+    const auto* bytes = static_cast<const char*>(p);
+    for (std::size_t offset = 0; offset < size; offset += 64) {
+        __builtin_prefetch(bytes + offset);
     }
-    TSHA256Context context;
-    SHA256Init(context);
+}
+
+void PrefetchTexts(const TVaultEntry& entry) noexcept
+{
+    const char* const begin = reinterpret_cast<const char*>(&entry);
+    const char* const end = begin + sizeof entry;
+    for (const TSecretString* field :
+         {&entry.Title, &entry.Username, &entry.Password, &entry.Url, &entry.Category, &entry.Notes, &entry.Otp}) {
+        const char* data = field->data();
+        if (data < begin || data >= end) {  // not a short text kept inside the entry
+            Prefetch(data, std::min<std::size_t>(field->size(), 256));
+        }
+    }
+    __builtin_prefetch(entry.Id.data());
+}
+
+void DigestEntry(const TVaultEntry& entry, const TSHA256Context& start, std::uint8_t* out) noexcept
+{
+    TSHA256Context context = start;
     {
         TDigestInput input(context);
-        input.Add(digestKey_.data(), digestKey_.size());
         for (const TSecretString* field : {&entry.Title, &entry.Username, &entry.Password, &entry.Url, &entry.Category,
                                            &entry.Notes, &entry.Icon, &entry.Color, &entry.Otp}) {
             AddText(input, *field);
@@ -309,70 +383,118 @@ TSHA256Digest TVault::ContentDigest(const TVaultEntry& entry)
         input.Flush();
     }
     TSHA256Digest digest;
-    SHA256Final(context, digest);
-    return digest;
+    SHA256Final(context, digest);  // wipes the context
+    std::memcpy(out, digest.data(), EntryDigestLength);
+    SecureZero(digest.data(), digest.size());
+}
+
+// Digests every entry of the list from `start` (the state after the key) and hands each digest
+// with its position to `use`. The entries' texts are cold: each entry is asked for a few
+// entries ahead and its texts a little later, so that they are on their way while earlier
+// entries are digested; `use` finds the entry's id at hand.
+template <typename TUse>
+void DigestEach(const std::vector<std::unique_ptr<TVaultEntry>>& list, const TSHA256Context& start, TUse&& use)
+{
+    constexpr std::size_t EntryAhead = 8;
+    constexpr std::size_t TextsAhead = 4;
+    std::uint8_t digest[EntryDigestLength];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i + EntryAhead < list.size()) {
+            Prefetch(list[i + EntryAhead].get(), sizeof(TVaultEntry));
+        }
+        if (i + TextsAhead < list.size()) {
+            PrefetchTexts(*list[i + TextsAhead]);
+        }
+        DigestEntry(*list[i], start, digest);
+        use(i, digest);
+    }
+    SecureZero(digest, sizeof digest);
+}
+
+}  // namespace
+
+void TVault::DigestStart(TSHA256Context& start)
+{
+    // SHA-256 of a random 64-byte key followed by the entry's fields, the key exactly one block:
+    // the state after it is computed once, and every digest starts from a copy.
+    if (digestStart_.empty()) {
+        TBytes key = RandomBytes(64);
+        TSHA256Context context;
+        SHA256Init(context);
+        SHA256Update(context, key.data(), std::int64_t(key.size()));
+        digestStart_.resize(sizeof context);
+        std::memcpy(digestStart_.data(), &context, sizeof context);
+        SecureZero(&context, sizeof context);
+        WipeBytes(key);
+    }
+    std::memcpy(&start, digestStart_.data(), sizeof start);
+}
+
+TBytes TVault::ContentDigests(const std::vector<std::unique_ptr<TVaultEntry>>& list, std::vector<TEntryKey>& keys,
+                              std::vector<bool>& valid)
+{
+    TSHA256Context start;
+    DigestStart(start);
+    TBytes digests(list.size() * EntryDigestLength);
+    keys.assign(list.size(), TEntryKey());
+    valid.assign(list.size(), false);
+    DigestEach(list, start, [&](std::size_t i, const std::uint8_t* digest) {
+        std::memcpy(digests.data() + i * EntryDigestLength, digest, EntryDigestLength);
+        valid[i] = ParseEntryKey(list[i]->Id, keys[i]);
+    });
+    SecureZero(&start, sizeof start);
+    return digests;
 }
 
 void TVault::ForgetSync() noexcept
 {
-    WipeDigests(base_);
+    base_.Clear();
     deleted_.clear();
     stamp_ = TFileStamp();
     lastMerge_ = TMergeReport();
 }
 
-void TVault::RememberEntries()
+void TVault::RememberFile(const TFileStamp& stamp)
 {
-    // Ids outlive saves: the digests of known ids are overwritten in place, new ids join, and
-    // only when some remembered id is gone (an entry deleted or merged away) is the table swept.
-    base_.reserve(entries_.size());
-    for (const auto& entry : entries_) {
-        base_.try_emplace(entry->Id).first->second = ContentDigest(*entry);
+    // The new common version is built aside and then takes the old one's place. An entry whose
+    // id is not valid (set so by a caller) is not remembered: a merge gives it a new id first.
+    std::vector<TEntryKey> keys;
+    std::vector<bool> valid;
+    TBytes digests = ContentDigests(entries_, keys, valid);
+    // A save after edits that added or removed nothing: the same ids in the same order, and only
+    // the digests change, all at once.
+    bool sameIds = base_.Count() == entries_.size();
+    for (std::size_t i = 0; sameIds && i < entries_.size(); ++i) {
+        sameIds = valid[i] && base_.KeyAt(i) == keys[i];
     }
-    if (base_.size() == entries_.size()) {
-        return;  // every remembered id belongs to an entry
-    }
-    std::unordered_set<std::string_view> present;
-    present.reserve(entries_.size());
-    for (const auto& entry : entries_) {
-        present.insert(entry->Id);
-    }
-    for (auto item = base_.begin(); item != base_.end();) {
-        if (present.contains(item->first)) {
-            ++item;
-        } else {
-            SecureZero(item->second.data(), item->second.size());
-            item = base_.erase(item);
+    if (sameIds) {
+        base_.ReplaceDigests(digests);
+    } else {
+        TMergeBase base;
+        base.Reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (valid[i]) {
+                base.Put(keys[i], digests.data() + i * EntryDigestLength);
+            }
         }
+        base_.Swap(base);
     }
+    stamp_ = stamp;
 }
 
-void TVault::RememberFile(std::span<const std::uint8_t> image, const std::string& fileName)
+TFileStamp VaultFileStamp(std::span<const std::uint8_t> image, const struct stat& info) noexcept
 {
     TFileStamp stamp;
-    struct stat info {};
-    if (::stat(fileName.c_str(), &info) == 0) {
-        stamp.ModifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    }
     stamp.Known = true;
-    stamp.Size = image.size();
-    stamp.Hash = SHA256OfBytes(image);
-    stamp_ = stamp;
-    RememberEntries();
-}
-
-void TVault::RememberOpened(const TSHA256Digest& fileHash)
-{
-    TFileStamp stamp;
-    struct stat info {};
-    if (::stat(savePath_.c_str(), &info) == 0) {
-        stamp.Size = std::uint64_t(info.st_size);
-        stamp.ModifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.Size = image.empty() ? std::uint64_t(info.st_size) : image.size();
+    if (image.size() >= MinFileLength) {
+        std::copy_n(image.begin(), HeaderLength, stamp.Header.begin());
+        std::copy_n(image.end() - std::ptrdiff_t(TagLength), TagLength, stamp.Tag.begin());
     }
-    stamp.Known = true;
-    stamp.Hash = fileHash;
-    stamp_ = stamp;
-    RememberEntries();
+    stamp.ModifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.Device = std::uint64_t(info.st_dev);
+    stamp.Inode = std::uint64_t(info.st_ino);
+    return stamp;
 }
 
 bool TVault::ChangedOnDisk() const
@@ -381,11 +503,12 @@ bool TVault::ChangedOnDisk() const
         return false;
     }
     TBytes image;
-    TFileStamp stamp;
-    if (!ReadFileStamped(savePath_, image, stamp)) {
-        return false;
+    TFileStamp found;
+    const TDiskState state = LookAtFile(savePath_, stamp_, macKey_, image, found);
+    if (state == TDiskState::dsSame) {
+        stamp_ = found;  // later looks are quick again
     }
-    return stamp.Hash != stamp_.Hash;
+    return state == TDiskState::dsChanged;
 }
 
 void TVault::MergeChangesOnDisk(const std::string_view* password)
@@ -395,8 +518,18 @@ void TVault::MergeChangesOnDisk(const std::string_view* password)
     }
     TBytes image;
     TFileStamp stamp;
-    if (!ReadFileStamped(savePath_, image, stamp) || stamp.Hash == stamp_.Hash) {
+    const TDiskState state = LookAtFile(savePath_, stamp_, macKey_, image, stamp);
+    if (state == TDiskState::dsMissing) {
         return;
+    }
+    if (state == TDiskState::dsSame) {
+        stamp_ = stamp;  // the same bytes, perhaps found in a new place: later looks are quick again
+        return;
+    }
+    if (image.empty()) {
+        struct stat info {};
+        image = ReadRegularFile(savePath_, MaxVaultFileSize, false, &info);
+        stamp = VaultFileStamp(image, info);
     }
     const TVaultHeader header = CheckVaultHeader(image);
     const bool sameKeys = SameKeyParameters(header, salt_, iterations_);
@@ -544,95 +677,94 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
 
     const std::size_t ownCount = entries_.size();
     const std::size_t otherCount = other.entries_.size();
-    std::vector<TSHA256Digest> ownDigests(ownCount);
-    std::vector<TSHA256Digest> otherDigests(otherCount);
-    struct TDigestsGuard {
-        std::vector<TSHA256Digest>& A;
-        std::vector<TSHA256Digest>& B;
-        ~TDigestsGuard()
-        {
-            SecureZero(A.data(), A.size() * sizeof(TSHA256Digest));
-            SecureZero(B.data(), B.size() * sizeof(TSHA256Digest));
-        }
-    } digestsGuard{ownDigests, otherDigests};
-    for (std::size_t i = 0; i < ownCount; ++i) {
-        ownDigests[i] = ContentDigest(*entries_[i]);
-    }
-    for (std::size_t i = 0; i < otherCount; ++i) {
-        otherDigests[i] = ContentDigest(*other.entries_[i]);
-    }
+    // Both sides digested with this vault's key, in wiped memory; their ids read as keys on the
+    // way, while each entry is at hand.
+    std::vector<TEntryKey> ownKeys;
+    std::vector<TEntryKey> otherKeys;
+    std::vector<bool> ownValid;
+    std::vector<bool> otherValid;
+    const TBytes ownDigestBlock = ContentDigests(entries_, ownKeys, ownValid);
+    const TBytes otherDigestBlock = ContentDigests(other.entries_, otherKeys, otherValid);
+    const auto ownDigest = [&](std::size_t i) { return ownDigestBlock.data() + i * EntryDigestLength; };
+    const auto otherDigest = [&](std::size_t j) { return otherDigestBlock.data() + j * EntryDigestLength; };
 
-    std::unordered_map<std::string_view, std::size_t> ownById;
-    ownById.reserve(ownCount);
+    TEntryIndex ownById;
+    ownById.Reserve(ownCount);
     for (std::size_t i = 0; i < ownCount; ++i) {
-        ownById.emplace(entries_[i]->Id, i);
+        ownById.Insert(ownKeys[i], i);  // every own id is valid and unique by now
     }
 
     // The other version's ids: valid and unique ones stand; the rest (an older writer's entries,
     // or a repeated id) are matched to entries known here, by content, then by title, username,
     // password and url; what matches nothing is new.
-    std::unordered_map<std::string_view, std::size_t> otherById;  // the ids taken there
-    otherById.reserve(otherCount);
+    TEntryIndex otherById;  // the ids taken there
+    otherById.Reserve(otherCount);
     std::vector<std::size_t> unmatched;
     for (std::size_t i = 0; i < otherCount; ++i) {
         TVaultEntry& entry = *other.entries_[i];
-        if (IsValidEntryId(entry.Id) && otherById.emplace(entry.Id, i).second) {
+        if (otherValid[i] && otherById.Insert(otherKeys[i], i)) {
             continue;
         }
         entry.Id.clear();
         unmatched.push_back(i);
     }
     if (!unmatched.empty()) {
-        std::unordered_multimap<TSHA256Digest, std::string_view, TDigestHash> byContent;
-        byContent.reserve(base_.size() + ownCount);
+        std::unordered_multimap<TDigestRef, TEntryKey, TDigestRefHash> byContent;
+        byContent.reserve((useBase ? base_.Count() : 0) + ownCount);
         if (useBase) {
-            for (const auto& [id, digest] : base_) {
-                if (!otherById.contains(id)) {
-                    byContent.emplace(digest, id);
+            for (std::size_t k = 0; k < base_.Count(); ++k) {
+                if (!otherById.Contains(base_.KeyAt(k))) {
+                    byContent.emplace(TDigestRef{base_.DigestAt(k)}, base_.KeyAt(k));
                 }
             }
         }
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!otherById.contains(entries_[i]->Id)) {
-                byContent.emplace(ownDigests[i], entries_[i]->Id);
+            if (!otherById.Contains(ownKeys[i])) {
+                byContent.emplace(TDigestRef{ownDigest(i)}, ownKeys[i]);
             }
         }
         TDuplicateIndex byFields;
         byFields.Reserve(ownCount);
         for (std::size_t i = 0; i < ownCount; ++i) {
-            if (!otherById.contains(entries_[i]->Id)) {
+            if (!otherById.Contains(ownKeys[i])) {
                 byFields.Insert(*entries_[i], std::int32_t(i));
             }
         }
         std::vector<std::size_t> stillUnmatched;
         for (const std::size_t i : unmatched) {
             TVaultEntry& entry = *other.entries_[i];
-            const auto [first, last] = byContent.equal_range(otherDigests[i]);
-            for (auto candidate = first; candidate != last; ++candidate) {
-                if (!otherById.contains(candidate->second)) {
-                    entry.Id = std::string(candidate->second);
-                    break;
+            bool matched = false;
+            const auto [first, last] = byContent.equal_range(TDigestRef{otherDigest(i)});
+            for (auto candidate = first; candidate != last && !matched; ++candidate) {
+                if (!otherById.Contains(candidate->second)) {
+                    otherKeys[i] = candidate->second;
+                    matched = true;
                 }
             }
-            if (entry.Id.empty()) {
+            if (!matched) {
                 std::int32_t position = -1;
-                if (byFields.Find(entry, position) && !otherById.contains(entries_[std::size_t(position)]->Id)) {
-                    entry.Id = entries_[std::size_t(position)]->Id;
+                if (byFields.Find(entry, position) && !otherById.Contains(ownKeys[std::size_t(position)])) {
+                    otherKeys[i] = ownKeys[std::size_t(position)];
+                    matched = true;
                 }
             }
-            if (entry.Id.empty()) {
+            if (!matched) {
                 stillUnmatched.push_back(i);
                 continue;
             }
-            otherById.emplace(entry.Id, i);
+            entry.Id = EntryKeyText(otherKeys[i]);
+            otherById.Insert(otherKeys[i], i);
         }
         for (const std::size_t i : stillUnmatched) {
             std::string id;
+            TEntryKey key;
             do {
                 id = NewEntryId();
-            } while (otherById.contains(id) || ownById.contains(id));
+                ParseEntryKey(id, key);
+            } while (otherById.Contains(key) || ownById.Contains(key));
             other.entries_[i]->Id = std::move(id);
-            otherById.emplace(other.entries_[i]->Id, i);
+            otherKeys[i] = key;
+            otherById.Insert(key, i);
         }
     }
 
@@ -648,12 +780,8 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
             time = std::max(time, record.Modified);
         }
     }
-    const auto baseDigest = [this, useBase](const std::string& id) -> const TSHA256Digest* {
-        if (!useBase) {
-            return nullptr;
-        }
-        const auto found = base_.find(id);
-        return found == base_.end() ? nullptr : &found->second;
+    const auto baseDigest = [this, useBase](const TEntryKey& key) -> const std::uint8_t* {
+        return useBase ? base_.Find(key) : nullptr;
     };
 
     // Everything that can fail is prepared before the vault changes: the merged list, the copies
@@ -676,20 +804,20 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     std::vector<bool> keepOwn(ownCount, true);
     for (std::size_t i = 0; i < ownCount; ++i) {
         TVaultEntry& own = *entries_[i];
-        const TSHA256Digest* base = baseDigest(own.Id);
-        const auto found = otherById.find(own.Id);
-        if (found != otherById.end()) {
-            const std::size_t j = found->second;
+        const std::uint8_t* base = baseDigest(ownKeys[i]);
+        const std::size_t found = otherById.Find(ownKeys[i]);
+        if (found != TEntryKeyTable::NotFound) {
+            const std::size_t j = found;
             otherUsed[j] = true;
             const TVaultEntry& theirs = *other.entries_[j];
-            if (ownDigests[i] == otherDigests[j]) {
+            if (SameDigest(ownDigest(i), otherDigest(j))) {
                 continue;
             }
             bool takeTheirs;
             bool conflict = false;
             if (useBase) {
-                takeTheirs = base != nullptr && *base == ownDigests[i];
-                conflict = !takeTheirs && !(base != nullptr && *base == otherDigests[j]);
+                takeTheirs = base != nullptr && SameDigest(base, ownDigest(i));
+                conflict = !takeTheirs && !(base != nullptr && SameDigest(base, otherDigest(j)));
             } else {
                 takeTheirs = theirs.Modified > own.Modified;
                 conflict = theirs.Modified == own.Modified;
@@ -711,7 +839,7 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
         // The other version lacks it.
         bool deletedThere;
         if (useBase) {
-            deletedThere = base != nullptr && *base == ownDigests[i];  // an edit here beats the deletion
+            deletedThere = base != nullptr && SameDigest(base, ownDigest(i));  // an edit here beats the deletion
         } else {
             const auto record = otherDeleted.find(own.Id);
             deletedThere = record != otherDeleted.end() && own.Modified <= record->second;
@@ -733,11 +861,11 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
             continue;
         }
         const TVaultEntry& theirs = *other.entries_[j];
-        const TSHA256Digest* base = baseDigest(theirs.Id);
+        const std::uint8_t* base = baseDigest(otherKeys[j]);
         bool restored = false;
         if (useBase) {
             if (base != nullptr) {
-                if (*base == otherDigests[j]) {
+                if (SameDigest(base, otherDigest(j))) {
                     report.NeedsSave = true;  // deleted here, unchanged there: stays deleted
                     continue;
                 }
@@ -775,8 +903,12 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     std::vector<TDeletedEntry> deleted;
     deleted.reserve(records.size());
     for (const auto& [id, time] : records) {
-        if (!restoredIds.contains(id) && !(ownById.contains(id) && keepOwn[ownById[id]]) &&
-            !(otherById.contains(id) && otherUsed[otherById[id]])) {
+        TEntryKey key;
+        const bool valid = ParseEntryKey(id, key);
+        const std::size_t own = valid ? ownById.Find(key) : TEntryKeyTable::NotFound;
+        const std::size_t theirs = valid ? otherById.Find(key) : TEntryKeyTable::NotFound;
+        if (!restoredIds.contains(id) && !(own != TEntryKeyTable::NotFound && keepOwn[own]) &&
+            !(theirs != TEntryKeyTable::NotFound && otherUsed[theirs])) {
             deleted.push_back(TDeletedEntry{std::string(id), time});
         }
     }
@@ -790,16 +922,13 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
         report.NeedsSave = true;
     }
 
-    // The new common version: the other side's entries as it holds them. Ids it shares with
-    // the old one keep their nodes.
-    std::vector<std::string> newIds;
+    // The new common version: the other side's entries as it holds them (every id valid by now).
+    TMergeBase newBase;
     if (useBase) {
+        newBase.Reserve(otherCount);
         for (std::size_t j = 0; j < otherCount; ++j) {
-            if (!base_.contains(other.entries_[j]->Id)) {
-                newIds.push_back(other.entries_[j]->Id);
-            }
+            newBase.Put(otherKeys[j], otherDigest(j));  // every id there taken or given by now
         }
-        base_.reserve(base_.size() + newIds.size());
     }
     std::vector<std::unique_ptr<TVaultEntry>> merged;
     merged.reserve(ownCount + copies.size() + additions.size());
@@ -826,20 +955,7 @@ TMergeReport TVault::MergeVersion(TVault& other, bool useBase)
     entries_ = std::move(merged);
     deleted_ = std::move(deleted);
     if (useBase) {
-        for (auto item = base_.begin(); item != base_.end();) {
-            const auto found = otherById.find(item->first);
-            if (found == otherById.end()) {
-                SecureZero(item->second.data(), item->second.size());
-                item = base_.erase(item);
-            } else {
-                item->second = otherDigests[found->second];
-                ++item;
-            }
-        }
-        for (std::string& id : newIds) {
-            const std::size_t j = otherById.at(id);
-            base_.emplace(std::move(id), otherDigests[j]);
-        }
+        base_.Swap(newBase);
     }
     return report;
 }

@@ -4,6 +4,7 @@
 //
 // Counters: file_MB is the vault file's size; peak_x_file is the peak memory growth (heap and
 // secure memory) during one operation divided by the file size (for Open it includes the loaded entries themselves).
+#include "FileIO.h"
 #include "VaultStore.h"
 #include "support/GoalTable.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -439,7 +441,45 @@ void BM_MergeDivergedVersions(benchmark::State& state)
     state.SetComplexityN(entries);
 }
 
+// Looking for another writer, as before each save and after each change notice: mode 0, the
+// file as this vault wrote it (ChangedOnDisk reads its header and last bytes); mode 1, the same
+// bytes written again (a new time: the file is read whole and its tag verified); mode 2, reading
+// and hashing the whole file, which is what every look cost when the stamp was such a hash.
+void BM_LookForAnotherWriter(benchmark::State& state)
+{
+    TBenchVault& source = BenchVault(static_cast<int>(state.range(0)));
+    const int mode = static_cast<int>(state.range(1));
+    auto time = std::filesystem::last_write_time(source.File);
+    bool changed = false;
+    for (auto _ : state) {
+        if (mode == 1) {
+            state.PauseTiming();
+            time += std::chrono::milliseconds(1);
+            std::filesystem::last_write_time(source.File, time);
+            state.ResumeTiming();
+        }
+        if (mode == 2) {
+            const TBytes image = ReadRegularFile(source.File, MaxVaultFileSize);
+            const TSHA256Digest hash = SHA256OfBytes(image);
+            changed = hash[0] == 0;
+        } else {
+            changed = source.Vault.ChangedOnDisk();
+        }
+        benchmark::DoNotOptimize(changed);
+    }
+    state.SetLabel(mode == 0   ? "file's ends"
+                   : mode == 1 ? "written again: read whole, tag verified"
+                               : "anchor: whole file read and hashed");
+    state.counters["changed"] = changed ? 1 : 0;
+}
+
 }  // namespace
+
+BENCHMARK(BM_LookForAnotherWriter)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_MergeDivergedVersions)
     ->Arg(10000)

@@ -6,6 +6,7 @@
 #include "FileIO.h"
 
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -284,6 +285,43 @@ TEST(OpenOnlyRegularFiles, AFileGrowingPastTheLimitWhileReadIsRefused)
     EXPECT_EQ(ReadRegularFile(file, 100).size(), 100u);
     EXPECT_EQ(MessageOf<EVaultError>([&] { ReadRegularFile(file, 99); }),
               "The file is too large to be a vault (more than 0 MB): " + file);
+}
+
+// The look for another writer reads only the file's ends, with the same checks: a vault file
+// replaced by another kind of file, or by a huge one, is refused at once (a FIFO without waiting
+// for a writer), and a save then writes nothing.
+TEST(OpenOnlyRegularFiles, VaultFileReplacedByAnotherKindIsRefusedBeforeASave)
+{
+    const std::string tooLarge = "The file is too large to be a vault (more than 256 MB): ";
+    struct TCase {
+        const char* Name;
+        std::function<void(const std::string&)> Replace;
+        std::string Message;  // after the path
+    };
+    const std::vector<TCase> cases = {
+        {"a FIFO", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "This is not a regular file: "},
+        {"a folder", [](const std::string& file) { fs::create_directory(file); }, "This is not a regular file: "},
+        {"a huge file",
+         [](const std::string& file) {
+             WriteFileText(file, "KHWF");
+             fs::resize_file(file, MaxVaultFileSize + 1);
+         },
+         tooLarge},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        const std::string file = folder.File("v.khw");
+        TVault vault;
+        CreateTestVault(vault, file, Password);
+        fs::remove(file);
+        c.Replace(file);
+        const std::string expected = c.Message + vault.SavePath();
+        EXPECT_EQ(MessageOf<EVaultError>([&] { vault.ChangedOnDisk(); }), expected);
+        EXPECT_EQ(MessageOf<EVaultError>([&] { vault.Save(); }), expected);
+        EXPECT_FALSE(fs::exists(file + ".tmp"));
+    }
 }
 
 // Looking before the previous version is made

@@ -5,6 +5,7 @@
 #include "StoreTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -224,6 +225,141 @@ TEST(Merge, DamagedFileWithTheSameKeysIsReportedAndNotOverwritten)
     Find(devices.A, "Bank")->Notes = "ours";
     EXPECT_THROW(devices.A.Save(), EVaultError);
     EXPECT_EQ(ReadFileText(devices.File), bytes);
+}
+
+// A save makes what it wrote the common version, also when it only changed entries (the same
+// ids in the same order): an edit made after it is not taken for a conflict with that save.
+TEST(Merge, SaveRemembersTheContentItWrote)
+{
+    TTwoDevices devices;
+    Find(devices.A, "Bank")->Notes = "saved";
+    devices.A.Save();
+    Find(devices.A, "Bank")->Notes = "edited after";
+    devices.B.MergeFromDisk();
+    Find(devices.B, "Mail")->Notes = "theirs";
+    devices.B.Save();
+    const TMergeReport report = devices.A.MergeFromDisk();
+    EXPECT_EQ(report.Conflicts, 0);
+    EXPECT_EQ(report.Updated, 1);
+    EXPECT_EQ(Contents(devices.A), "Bank:edited after|Mail:theirs");
+}
+
+// The ways a file can be damaged after this vault read it: every one is noticed before a save,
+// which then stops without writing. A damage in the middle is found by the tag once the file's
+// time shows that it was written again.
+TEST(Merge, DamagedFileIsNoticedWhereverItIsDamaged)
+{
+    struct TDamage {
+        const char* Name;
+        std::function<void(std::string&)> Change;
+    };
+    const std::vector<TDamage> damages = {
+        {"a byte of the content", [](std::string& bytes) { bytes[60] ^= 1; }},
+        {"a byte of the tag", [](std::string& bytes) { bytes.back() ^= 0x80; }},
+        {"a byte of the header's IV", [](std::string& bytes) { bytes[30] ^= 4; }},
+        {"one byte cut before the tag", [](std::string& bytes) { bytes.erase(bytes.size() - 33, 1); }},
+        {"one byte appended", [](std::string& bytes) { bytes += '\0'; }},
+        {"cut below a header and a tag", [](std::string& bytes) { bytes.resize(60); }},
+        {"emptied", [](std::string& bytes) { bytes.clear(); }},
+    };
+    for (const TDamage& damage : damages) {
+        SCOPED_TRACE(damage.Name);
+        TTwoDevices devices;
+        const auto written = std::filesystem::last_write_time(devices.File);
+        std::string bytes = ReadFileText(devices.File);
+        damage.Change(bytes);
+        WriteFileText(devices.File, bytes);
+        std::filesystem::last_write_time(devices.File, written + std::chrono::seconds(1));
+        EXPECT_TRUE(devices.A.ChangedOnDisk());
+        Find(devices.A, "Bank")->Notes = "ours";
+        EXPECT_THROW(devices.A.Save(), EVaultError);
+        EXPECT_EQ(ReadFileText(devices.File), bytes);
+        EXPECT_EQ(Contents(devices.A), "Bank:ours|Mail:base");
+    }
+}
+
+// The bytes this vault last read, written again (by a sync tool, say): as a new file renamed over
+// the old one, or in place with a new time. No change: nothing to merge, and the next save
+// writes without one.
+TEST(Merge, SameBytesWrittenAgainAreNoChange)
+{
+    for (const bool renamed : {true, false}) {
+        SCOPED_TRACE(renamed ? "a new file renamed over it" : "rewritten in place");
+        TTwoDevices devices;
+        const std::string bytes = ReadFileText(devices.File);
+        const auto written = std::filesystem::last_write_time(devices.File);
+        if (renamed) {
+            WriteFileText(devices.File + ".new", bytes);
+            std::filesystem::rename(devices.File + ".new", devices.File);
+        } else {
+            WriteFileText(devices.File, bytes);
+        }
+        std::filesystem::last_write_time(devices.File, written + std::chrono::seconds(5));
+        EXPECT_FALSE(devices.A.ChangedOnDisk());
+        EXPECT_FALSE(devices.A.MergeFromDisk().ChangedEntries());
+        EXPECT_FALSE(devices.A.ChangedOnDisk());
+        Find(devices.A, "Bank")->Notes = "ours";
+        devices.A.Save();
+        EXPECT_FALSE(devices.A.LastMerge().ChangedEntries());
+        EXPECT_FALSE(devices.A.LastMerge().NeedsSave);
+        EXPECT_EQ(ContentsOnDisk(devices.File), "Bank:ours|Mail:base");
+    }
+}
+
+// A damage that leaves the file's size, header, tag, time and inode as they were cannot be told
+// from the version this vault holds without reading every byte; that version is what the file
+// should hold, so a save puts it back, and the damaged file stays beside it as the backup.
+TEST(Merge, DamageThatLeavesTheFilesEndsAndTimeIsMendedBySave)
+{
+    TTwoDevices devices;
+    const auto written = std::filesystem::last_write_time(devices.File);
+    std::string bytes = ReadFileText(devices.File);
+    bytes[60] ^= 1;
+    WriteFileText(devices.File, bytes);
+    std::filesystem::last_write_time(devices.File, written);
+    EXPECT_FALSE(devices.A.ChangedOnDisk());
+    Find(devices.A, "Bank")->Notes = "ours";
+    devices.A.Save();
+    EXPECT_EQ(ContentsOnDisk(devices.File), "Bank:ours|Mail:base");
+    EXPECT_EQ(ReadFileText(devices.File + ".bak"), bytes);
+}
+
+// Edits that only move bytes from one field to the next, also across the length where a
+// field's length takes a second byte in the digest, are changes like any other.
+TEST(Merge, EditThatMovesBytesBetweenFieldsIsTaken)
+{
+    struct TMove {
+        std::string Title;
+        std::string Username;
+    };
+    const std::string long128(128, 'x');
+    const std::vector<std::pair<TMove, TMove>> moves = {
+        {{"ab", "c"}, {"a", "bc"}},
+        {{"abc", ""}, {"", "abc"}},
+        {{long128, ""}, {long128.substr(1), "x"}},
+        {{long128 + "x", "y"}, {long128, "xy"}},
+    };
+    for (const auto& [before, after] : moves) {
+        SCOPED_TRACE(before.Title.size());
+        TTwoDevices devices;
+        TVaultEntry* bank = Find(devices.B, "Bank");
+        bank->Title = before.Title;
+        bank->Username = before.Username;
+        devices.B.Save();
+        devices.A.MergeFromDisk();
+        TVaultEntry* entry = Find(devices.B, before.Title);
+        ASSERT_NE(entry, nullptr);
+        entry->Title = after.Title;
+        entry->Username = after.Username;
+        devices.B.Save();
+        const TMergeReport report = devices.A.MergeFromDisk();
+        EXPECT_EQ(report.Updated, 1);
+        EXPECT_EQ(report.Conflicts, 0);
+        const TVaultEntry* merged = Find(devices.A, after.Title);
+        ASSERT_NE(merged, nullptr);
+        EXPECT_EQ(Text(merged->Username), after.Username);
+        EXPECT_EQ(devices.A.Count(), 2);
+    }
 }
 
 // Ids

@@ -1,0 +1,196 @@
+#include "MergeBase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The final mix of SplitMix64.
+std::uint64_t Mix(std::uint64_t value) noexcept
+{
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+    return value ^ (value >> 31);
+}
+
+}  // namespace
+
+bool ParseEntryKey(std::string_view id, TEntryKey& key) noexcept
+{
+    if (id.size() != 32) {
+        return false;
+    }
+    // Without a branch per digit: every digit's value is taken as if it were valid, and one flag
+    // gathers whether all of them were.
+    std::uint64_t words[2] = {0, 0};
+    bool valid = true;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const auto c = static_cast<std::uint8_t>(id[i]);
+        const bool decimal = std::uint8_t(c - '0') < 10;
+        const bool letter = std::uint8_t(c - 'a') < 6;
+        valid &= decimal | letter;
+        const std::uint64_t digit = (c & 0xF) + (letter ? 9 : 0);  // 'a' is 0x61: 1 + 9
+        words[i / 16] = (words[i / 16] << 4) | digit;
+    }
+    if (!valid) {
+        return false;
+    }
+    key.High = words[0];
+    key.Low = words[1];
+    return true;
+}
+
+std::string EntryKeyText(const TEntryKey& key)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text(32, '0');
+    for (int i = 0; i < 16; ++i) {
+        text[std::size_t(15 - i)] = Digits[(key.High >> (4 * i)) & 0xF];
+        text[std::size_t(31 - i)] = Digits[(key.Low >> (4 * i)) & 0xF];
+    }
+    return text;
+}
+
+void TEntryKeyTable::Clear() noexcept
+{
+    keys_.clear();
+    slots_.clear();
+}
+
+void TEntryKeyTable::Swap(TEntryKeyTable& other) noexcept
+{
+    keys_.swap(other.keys_);
+    slots_.swap(other.slots_);
+    std::swap(seed_, other.seed_);
+}
+
+std::size_t TEntryKeyTable::SlotOf(const TEntryKey& key) const noexcept
+{
+    // Both halves pass through the mix, the second after the first: no choice of ids makes the
+    // halves cancel, whatever the seed.
+    return Mix(Mix(key.High ^ seed_) ^ key.Low) & (slots_.size() - 1);
+}
+
+void TEntryKeyTable::Rehash(std::size_t count)
+{
+    std::size_t capacity = 16;
+    while (capacity < count + count / 2) {  // at most two thirds full
+        capacity *= 2;
+    }
+    if (seed_ == 0) {
+        RandomFill(reinterpret_cast<std::uint8_t*>(&seed_), sizeof seed_);
+    }
+    slots_.assign(capacity, 0);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        std::size_t slot = SlotOf(keys_[i]);
+        while (slots_[slot] != 0) {
+            slot = (slot + 1) & (capacity - 1);
+        }
+        slots_[slot] = std::uint32_t(i + 1);
+    }
+}
+
+void TEntryKeyTable::Reserve(std::size_t count)
+{
+    if (count > keys_.size()) {
+        keys_.reserve(count);
+    }
+    if (count + count / 2 > slots_.size()) {
+        Rehash(count);
+    }
+}
+
+std::size_t TEntryKeyTable::Find(const TEntryKey& key) const noexcept
+{
+    if (slots_.empty()) {
+        return NotFound;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = SlotOf(key); slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = slots_[slot] - 1;
+        if (keys_[index] == key) {
+            return index;
+        }
+    }
+    return NotFound;
+}
+
+std::pair<std::size_t, bool> TEntryKeyTable::Insert(const TEntryKey& key)
+{
+    if (keys_.size() + 1 + (keys_.size() + 1) / 2 > slots_.size()) {
+        Reserve(std::max<std::size_t>(16, keys_.size() * 2));
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = SlotOf(key);
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t index = slots_[slot] - 1;
+        if (keys_[index] == key) {
+            return {index, false};
+        }
+    }
+    keys_.push_back(key);
+    slots_[slot] = std::uint32_t(keys_.size());
+    return {keys_.size() - 1, true};
+}
+
+bool TEntryIndex::Insert(const TEntryKey& key, std::size_t position)
+{
+    if (positions_.size() == positions_.capacity()) {
+        positions_.reserve(std::max<std::size_t>(16, positions_.capacity() * 2));
+    }
+    if (!table_.Insert(key).second) {
+        return false;
+    }
+    positions_.push_back(position);
+    return true;
+}
+
+std::size_t TEntryIndex::Find(const TEntryKey& key) const noexcept
+{
+    const std::size_t index = table_.Find(key);
+    return index == TEntryKeyTable::NotFound ? index : positions_[index];
+}
+
+void TMergeBase::Clear() noexcept
+{
+    WipeBytes(digests_);
+    table_.Clear();
+}
+
+void TMergeBase::Swap(TMergeBase& other) noexcept
+{
+    table_.Swap(other.table_);
+    digests_.swap(other.digests_);
+}
+
+void TMergeBase::Reserve(std::size_t count)
+{
+    table_.Reserve(count);
+    digests_.reserve(count * EntryDigestLength);
+}
+
+void TMergeBase::Put(const TEntryKey& key, const std::uint8_t* digest)
+{
+    if (digests_.size() == digests_.capacity()) {
+        // Grows by doubling; the old block is wiped as it is released.
+        digests_.reserve(std::max<std::size_t>(16 * EntryDigestLength, digests_.capacity() * 2));
+    }
+    const auto [index, added] = table_.Insert(key);
+    if (added) {
+        digests_.insert(digests_.end(), digest, digest + EntryDigestLength);  // within the room: cannot fail
+    } else {
+        std::memcpy(digests_.data() + index * EntryDigestLength, digest, EntryDigestLength);
+    }
+}
+
+const std::uint8_t* TMergeBase::Find(const TEntryKey& key) const noexcept
+{
+    const std::size_t index = table_.Find(key);
+    return index == TEntryKeyTable::NotFound ? nullptr : DigestAt(index);
+}
+
+void TMergeBase::ReplaceDigests(TBytes& digests) noexcept
+{
+    digests_.swap(digests);
+}
