@@ -49,21 +49,62 @@ inline bool IsPlainStringByte(unsigned char c) noexcept
     return c >= 0x20 && c != '"' && c != '\\';
 }
 
+// The number of bytes from `text` on that may stand in a JSON string as they are (stopping at a
+// quote, a backslash, a control character or the end).
+std::size_t PlainRunLength(const char* text, std::size_t length) noexcept
+{
+    std::size_t i = 0;
+#if defined(KH_SCAN_SSE2)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        // A control byte is one whose unsigned minimum with 0x1F is itself.
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(mask));
+        }
+    }
+#endif
+    while (i < length && IsPlainStringByte(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    return i;
+}
+
 // The document is written either into a text (ContentToJson) or straight into the file image
 // that is then encrypted in place (BuildFileImage): no second copy of the plain text exists.
 class TImageOut {
 public:
-    explicit TImageOut(TBytes& image) noexcept : image_(image) {}
+    // Writes after the image's bytes, into the room reserved behind them (more is made when that
+    // runs out; the old block is wiped as it is released). Finish cuts the image to what was written.
+    explicit TImageOut(TBytes& image) : image_(image), used_(image.size()) { image_.resize(image_.capacity()); }
     void append(const char* text, std::size_t length)
     {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-        image_.insert(image_.end(), bytes, bytes + length);
+        if (length > image_.size() - used_) {
+            Grow(length);
+        }
+        std::memcpy(image_.data() + used_, text, length);
+        used_ += length;
     }
     void append(const char* text) { append(text, std::strlen(text)); }
-    void push_back(char c) { image_.push_back(static_cast<std::uint8_t>(c)); }
+    void push_back(char c)
+    {
+        if (used_ == image_.size()) {
+            Grow(1);
+        }
+        image_[used_++] = static_cast<std::uint8_t>(c);
+    }
+    void Finish() { image_.resize(used_); }
 
 private:
+    void Grow(std::size_t length) { image_.resize(std::max(image_.size() * 2, used_ + length)); }
+
     TBytes& image_;
+    std::size_t used_;
 };
 
 template <typename TOut>
@@ -71,14 +112,15 @@ void AppendJsonString(TOut& out, std::string_view text)
 {
     static constexpr char HexDigits[] = "0123456789ABCDEF";
     out.push_back('"');
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (IsPlainStringByte(c)) {
-            continue;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t run = PlainRunLength(text.data() + i, text.size() - i);
+        out.append(text.data() + i, run);
+        i += run;
+        if (i >= text.size()) {
+            break;
         }
-        out.append(text.data() + runStart, i - runStart);
-        runStart = i + 1;
+        const auto c = static_cast<unsigned char>(text[i++]);
         switch (c) {
         case '"':
             out.append("\\\"");
@@ -107,7 +149,6 @@ void AppendJsonString(TOut& out, std::string_view text)
         }
         }
     }
-    out.append(text.data() + runStart, text.size() - runStart);
     out.push_back('"');
 }
 
@@ -247,6 +288,7 @@ void TVault::AppendContent(TBytes& image) const
 {
     TImageOut out(image);
     WriteContent(out, entries_, deleted_);
+    out.Finish();
 }
 
 // Reading
@@ -257,32 +299,6 @@ namespace {
 struct TUnreadable {};
 
 using TEntryList = std::vector<std::unique_ptr<TVaultEntry>>;
-
-// The number of bytes from `text` on that may stand in a JSON string as they are (stopping at a
-// quote, a backslash, a control character or the end).
-std::size_t PlainRunLength(const char* text, std::size_t length) noexcept
-{
-    std::size_t i = 0;
-#if defined(KH_SCAN_SSE2)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i highestControl = _mm_set1_epi8(0x1F);
-    for (; i + 16 <= length; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        // A control byte is one whose unsigned minimum with 0x1F is itself.
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                                           _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-        if (mask != 0) {
-            return i + static_cast<std::size_t>(std::countr_zero(mask));
-        }
-    }
-#endif
-    while (i < length && IsPlainStringByte(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    return i;
-}
 
 // The ids taken so far while a document loads: the first entry with an id keeps it; an entry
 // without a valid id, or with the id of an entry before it, is missing one. An open-addressing

@@ -119,6 +119,16 @@ TEST(ContentToJson, EscapesQuoteBackslashAndControlsOnly)
               std::string::npos)
         << json;
     EXPECT_EQ(json.find('\n'), std::string::npos);  // one line
+
+    // The same inside long plain runs, which the writer passes over sixteen bytes at a time.
+    TVault padded;
+    const std::string plain = "abcdefghijklmnopqrstu";
+    padded.AddEntry(MakeEntry(plain + std::string("q\"b\\s/\b\t\n\f\r\x01\x1F\x7F\xC3\xA9\0z", 18) + plain + "\x02"));
+    EXPECT_NE(Json(padded).find("\"title\":\"" + plain +
+                                R"(q\"b\\s/\b\t\n\f\r\u0001\u001F)"
+                                "\x7F\xC3\xA9" +
+                                R"(\u0000z)" + plain + R"(\u0002")"),
+              std::string::npos);
 }
 
 TEST(ContentJson, EveryByteValueRoundTrips)
