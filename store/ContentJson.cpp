@@ -202,13 +202,14 @@ namespace {
 
 template <typename TOut>
 void WriteContent(TOut& out, const std::vector<std::unique_ptr<TVaultEntry>>& entries,
-                  const std::vector<TDeletedEntry>& deletedRecords)
+                  const std::vector<TDeletedEntry>& deletedRecords, const std::function<void(std::size_t)>& afterEntry)
 {
     char number[32];
 
     out.append("{\"format\":1,\"entries\":[");
     bool first = true;
-    for (const auto& entry : entries) {
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const auto& entry = entries[position];
         out.append(first ? "{\"title\":" : ",{\"title\":");
         first = false;
         AppendJsonString(out, entry->Title);
@@ -256,6 +257,9 @@ void WriteContent(TOut& out, const std::vector<std::unique_ptr<TVaultEntry>>& en
             AppendJsonString(out, entry->Otp);
         }
         out.push_back('}');
+        if (afterEntry) {
+            afterEntry(position);
+        }
     }
     out.push_back(']');
     if (!deletedRecords.empty()) {
@@ -280,14 +284,14 @@ TSecretString TVault::ContentToJson() const
 {
     TSecretString out;
     out.reserve(ContentSizeEstimate());
-    WriteContent(out, entries_, deleted_);
+    WriteContent(out, entries_, deleted_, {});
     return out;
 }
 
-void TVault::AppendContent(TBytes& image) const
+void TVault::AppendContent(TBytes& image, const std::function<void(std::size_t)>& afterEntry) const
 {
     TImageOut out(image);
-    WriteContent(out, entries_, deleted_);
+    WriteContent(out, entries_, deleted_, afterEntry);
     out.Finish();
 }
 

@@ -76,7 +76,7 @@ void TVault::Derive(std::string_view password, std::span<const std::uint8_t> sal
     }
 }
 
-TBytes TVault::BuildFileImage() const
+TBytes TVault::BuildFileImage(const TSHA256Context* start, TEntryDigests* digests) const
 {
     TBytes image;
     image.reserve(HeaderLength + ContentSizeEstimate() + TagLength);
@@ -88,7 +88,12 @@ TBytes TVault::BuildFileImage() const
     image.insert(image.end(), salt_.begin(), salt_.end());
     TBytes iv = RandomBytes(static_cast<std::int32_t>(IVLength));
     image.insert(image.end(), iv.begin(), iv.end());
-    AppendContent(image);  // the plain text exists only here, and is encrypted in place at once
+    if (digests != nullptr && start != nullptr) {
+        SizeDigests(*digests, entries_.size());
+        AppendContent(image, [this, start, digests](std::size_t i) { DigestInto(*digests, i, *entries_[i], *start); });
+    } else {
+        AppendContent(image);  // the plain text exists only here, and is encrypted in place at once
+    }
 
     AES256CTR(encKey_, iv, std::span<std::uint8_t>(image).subspan(HeaderLength));
     const TSHA256Digest tag = HMACSHA256(macKey_, image);

@@ -117,7 +117,12 @@ TSaveOutcome TVault::WriteVaultFile()
     }
     const mode_t mode = isRegular ? (current.st_mode & 0777) : 0600;
 
-    TBytes image = BuildFileImage();
+    // Each entry is digested for the merge base as it is written, while its texts are at hand.
+    TSHA256Context start;
+    DigestStart(start);
+    TEntryDigests digests;
+    TBytes image = BuildFileImage(&start, &digests);
+    SecureZero(&start, sizeof start);
     MakeFolders(folder);
     struct stat written {};
     WriteNewFileFlushed(tempFile, image, mode, &written);
@@ -135,11 +140,11 @@ TSaveOutcome TVault::WriteVaultFile()
         throw EVaultError("Could not write the vault file " + vaultFile);
     }
     ReportWriteStep(TWriteStep::ssReplaced);
-    // The renamed file is the one written. The image goes before the entries are digested, so
-    // that the two do not add up to the save's peak of memory.
+    // The renamed file is the one written, and the digests taken while building it are the
+    // new common version.
     const TFileStamp stamp = VaultFileStamp(image, written);
     WipeBytes(image);
-    RememberFile(stamp);
+    RememberFile(stamp, digests);
     const TSaveOutcome outcome = FlushFolder(folder);
     if (outcome == TSaveOutcome::soConfirmed) {
         ReportWriteStep(TWriteStep::ssFolderSynced);

@@ -235,6 +235,14 @@ enum class TSaveOutcome {
                    // did not confirm the rename, which a power cut now could still undo
 };
 
+// The content digests of a list of entries as it stood at one moment (EntryDigestLength bytes
+// each, in list order), each entry's id as a key, and whether that id is a valid one.
+struct TEntryDigests {
+    TBytes Digests;
+    std::vector<TEntryKey> Keys;
+    std::vector<bool> Valid;
+};
+
 // The vault
 // ---------
 
@@ -391,8 +399,10 @@ public:
     // Lower-level steps of Open and Save, for the benchmarks and fuzzers
     // -------------------------------------------------------------------
 
-    // The complete file bytes for the current entries, with a fresh IV.
-    TBytes BuildFileImage() const;
+    // The complete file bytes for the current entries, with a fresh IV. With `digests`, each
+    // entry's content digest is taken (from `start`, see DigestStart) right after the entry is
+    // written, while its texts are still at hand.
+    TBytes BuildFileImage(const TSHA256Context* start = nullptr, TEntryDigests* digests = nullptr) const;
     // Open after the key derivation: checks the tag in constant time, then decrypts the content in
     // place and loads it. Wipes the image in every case; raises EVaultAuthError on a wrong tag.
     // Does not change FileName, keys or IsOpen.
@@ -426,8 +436,9 @@ private:
     TSaveOutcome WriteVaultFile();
     // Room the content document needs (a little more, so that writing it does not grow the buffer).
     std::size_t ContentSizeEstimate() const noexcept;
-    // Writes the content document at the end of the image (a file image being built).
-    void AppendContent(TBytes& image) const;
+    // Writes the content document at the end of the image (a file image being built);
+    // `afterEntry`, when given, is called with each entry's position once the entry is written.
+    void AppendContent(TBytes& image, const std::function<void(std::size_t)>& afterEntry = {}) const;
     // SortByTitle's general case: every title folded once, then one sort.
     void SortAllByTitle();
     // Loads the document; with assignIds false, entries without an id keep an empty Id. When
@@ -441,8 +452,13 @@ private:
                         bool assignIds);
     // Before a write: merges the other writer's version when the file changed.
     void MergeChangesOnDisk(const std::string_view* password);
-    // Remembers the file's stamp and the entries' digests as the common version.
+    // Remembers the file's stamp and the entries' digests as the common version: digests taken
+    // when the file was built, or else taken now.
     void RememberFile(const TFileStamp& stamp);
+    void RememberFile(const TFileStamp& stamp, TEntryDigests& digests);
+    // Takes entry `i`'s digest and key into `digests` (sized for the whole list).
+    static void DigestInto(TEntryDigests& digests, std::size_t i, const TVaultEntry& entry,
+                           const TSHA256Context& start) noexcept;
     void ForgetSync() noexcept;
     // The state every content digest starts from: SHA-256 after this vault's random key.
     void DigestStart(TSHA256Context& start);
@@ -451,6 +467,7 @@ private:
     // key in `keys` and whether it is a valid one in `valid`.
     TBytes ContentDigests(const std::vector<std::unique_ptr<TVaultEntry>>& list, std::vector<TEntryKey>& keys,
                           std::vector<bool>& valid);
+    static void SizeDigests(TEntryDigests& digests, std::size_t count);
     double Now() const;
     void RecordDeletion(const std::string& id);
     // The position of the first entry ContainsSame finds, or -1.

@@ -446,6 +446,20 @@ TBytes TVault::ContentDigests(const std::vector<std::unique_ptr<TVaultEntry>>& l
     return digests;
 }
 
+void TVault::SizeDigests(TEntryDigests& digests, std::size_t count)
+{
+    digests.Digests.assign(count * EntryDigestLength, 0);
+    digests.Keys.assign(count, TEntryKey());
+    digests.Valid.assign(count, false);
+}
+
+void TVault::DigestInto(TEntryDigests& digests, std::size_t i, const TVaultEntry& entry,
+                        const TSHA256Context& start) noexcept
+{
+    DigestEntry(entry, start, digests.Digests.data() + i * EntryDigestLength);
+    digests.Valid[i] = ParseEntryKey(entry.Id, digests.Keys[i]);
+}
+
 void TVault::ForgetSync() noexcept
 {
     base_.Clear();
@@ -456,11 +470,17 @@ void TVault::ForgetSync() noexcept
 
 void TVault::RememberFile(const TFileStamp& stamp)
 {
+    TEntryDigests digests;
+    digests.Digests = ContentDigests(entries_, digests.Keys, digests.Valid);
+    RememberFile(stamp, digests);
+}
+
+void TVault::RememberFile(const TFileStamp& stamp, TEntryDigests& digests)
+{
     // The new common version is built aside and then takes the old one's place. An entry whose
     // id is not valid (set so by a caller) is not remembered: a merge gives it a new id first.
-    std::vector<TEntryKey> keys;
-    std::vector<bool> valid;
-    TBytes digests = ContentDigests(entries_, keys, valid);
+    const std::vector<TEntryKey>& keys = digests.Keys;
+    const std::vector<bool>& valid = digests.Valid;
     // A save after edits that added or removed nothing: the same ids in the same order, and only
     // the digests change, all at once.
     bool sameIds = base_.Count() == entries_.size();
@@ -468,13 +488,13 @@ void TVault::RememberFile(const TFileStamp& stamp)
         sameIds = valid[i] && base_.KeyAt(i) == keys[i];
     }
     if (sameIds) {
-        base_.ReplaceDigests(digests);
+        base_.ReplaceDigests(digests.Digests);
     } else {
         TMergeBase base;
         base.Reserve(entries_.size());
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (valid[i]) {
-                base.Put(keys[i], digests.data() + i * EntryDigestLength);
+                base.Put(keys[i], digests.Digests.data() + i * EntryDigestLength);
             }
         }
         base_.Swap(base);
