@@ -6,10 +6,10 @@
 // digests and the sort keys are wiped before the analysis returns.
 #include "PasswordHealth.h"
 
+#include "store/TwoHalves.h"
+
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -128,21 +128,9 @@ void Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachLis
             digester.Digest(entry.Password, digests.data() + std::size_t(i) * DigestLength);
         }
     };
-    if (count >= TwoThreadsFrom) {
-        const std::int32_t half = count / 2;
-        std::thread second;
-        try {
-            second = std::thread(analyseRange, half, count);
-        } catch (const std::system_error&) {
-            analyseRange(half, count);  // no thread to be had: this one does both halves
-        }
-        analyseRange(0, half);
-        if (second.joinable()) {
-            second.join();
-        }
-    } else {
-        analyseRange(0, count);
-    }
+    InTwoHalves(std::size_t(count), std::size_t(TwoThreadsFrom), [&analyseRange](std::size_t begin, std::size_t end) {
+        analyseRange(std::int32_t(begin), std::int32_t(end));
+    });
 
     // The digest slots: the entries that have a password, in order.
     std::vector<std::int32_t> entryOf;  // digest slot -> entry position

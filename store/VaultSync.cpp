@@ -13,6 +13,7 @@
 #include "DuplicateIndex.h"
 #include "FileIO.h"
 #include "store/TextRules.h"
+#include "store/TwoHalves.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -393,16 +394,17 @@ void DigestEntry(const TVaultEntry& entry, const TSHA256Context& start, std::uin
 // entries ahead and its texts a little later, so that they are on their way while earlier
 // entries are digested; `use` finds the entry's id at hand.
 template <typename TUse>
-void DigestEach(const std::vector<std::unique_ptr<TVaultEntry>>& list, const TSHA256Context& start, TUse&& use)
+void DigestEach(const std::vector<std::unique_ptr<TVaultEntry>>& list, std::size_t begin, std::size_t end,
+                const TSHA256Context& start, TUse&& use)
 {
     constexpr std::size_t EntryAhead = 8;
     constexpr std::size_t TextsAhead = 4;
     std::uint8_t digest[EntryDigestLength];
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i + EntryAhead < list.size()) {
+    for (std::size_t i = begin; i < end; ++i) {
+        if (i + EntryAhead < end) {
             Prefetch(list[i + EntryAhead].get(), sizeof(TVaultEntry));
         }
-        if (i + TextsAhead < list.size()) {
+        if (i + TextsAhead < end) {
             PrefetchTexts(*list[i + TextsAhead]);
         }
         DigestEntry(*list[i], start, digest);
@@ -410,6 +412,9 @@ void DigestEach(const std::vector<std::unique_ptr<TVaultEntry>>& list, const TSH
     }
     SecureZero(digest, sizeof digest);
 }
+
+// Lists from this long on are digested by two threads, a half each.
+constexpr std::size_t DigestInTwoFrom = 20000;
 
 }  // namespace
 
@@ -437,11 +442,15 @@ TBytes TVault::ContentDigests(const std::vector<std::unique_ptr<TVaultEntry>>& l
     DigestStart(start);
     TBytes digests(list.size() * EntryDigestLength);
     keys.assign(list.size(), TEntryKey());
-    valid.assign(list.size(), false);
-    DigestEach(list, start, [&](std::size_t i, const std::uint8_t* digest) {
-        std::memcpy(digests.data() + i * EntryDigestLength, digest, EntryDigestLength);
-        valid[i] = ParseEntryKey(list[i]->Id, keys[i]);
+    // A byte a flag while the two halves write at once (a vector<bool> packs flags into shared words).
+    std::vector<std::uint8_t> validFlags(list.size(), 0);
+    InTwoHalves(list.size(), DigestInTwoFrom, [&](std::size_t begin, std::size_t end) {
+        DigestEach(list, begin, end, start, [&](std::size_t i, const std::uint8_t* digest) {
+            std::memcpy(digests.data() + i * EntryDigestLength, digest, EntryDigestLength);
+            validFlags[i] = ParseEntryKey(list[i]->Id, keys[i]) ? 1 : 0;
+        });
     });
+    valid.assign(validFlags.begin(), validFlags.end());
     SecureZero(&start, sizeof start);
     return digests;
 }

@@ -157,6 +157,42 @@ TEST(Merge, ReportCountsWhatTheOtherVersionBrought)
     EXPECT_FALSE(devices.A.MergeFromDisk().ChangedEntries());
 }
 
+// Large lists are digested by two threads, a half each: changes in either half, on either side,
+// must be told apart from entries left as they were.
+TEST(Merge, LargeVaultsMergeEntryByEntryInBothHalves)
+{
+    TTempFolder folder;
+    const std::string file = folder.File("large.khw");
+    {
+        TVault first;
+        CreateTestVault(first, file, Password);
+        for (int i = 0; i < 24000; ++i) {
+            first.AddEntry(MakeEntry("Entry " + std::to_string(i), "user", "pw" + std::to_string(i)));
+        }
+        first.Save();
+    }
+    TVault a;
+    TVault b;
+    for (TVault* device : {&a, &b}) {
+        device->SetNewKeyIterations(TestIterations);
+        device->Open(file, Password);
+    }
+    Find(b, "Entry 5")->Notes = "theirs, first half";
+    Find(b, "Entry 20000")->Notes = "theirs, second half";
+    b.DeleteEntry(Find(b, "Entry 23999"));
+    b.AddEntry(MakeEntry("Entry new"));
+    b.Save();
+    Find(a, "Entry 15001")->Notes = "ours";
+    const TMergeReport report = a.MergeFromDisk();
+    EXPECT_EQ(report.Updated, 2);
+    EXPECT_EQ(report.Removed, 1);
+    EXPECT_EQ(report.Added, 1);
+    EXPECT_EQ(report.Conflicts, 0);
+    EXPECT_EQ(a.Count(), 24000);
+    EXPECT_EQ(Find(a, "Entry 15001")->Notes, "ours");
+    EXPECT_EQ(Find(a, "Entry 20000")->Notes, "theirs, second half");
+}
+
 TEST(Merge, EntriesKeepTheirPointersWhenTheOtherSideChangesThem)
 {
     TTwoDevices devices;
