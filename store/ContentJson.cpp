@@ -1045,17 +1045,10 @@ void GiveNewIds(TEntryList& entries, const std::vector<std::size_t>& positions)
         return;
     }
     constexpr std::size_t IdBytes = 16;
-    static constexpr char HexDigits[] = "0123456789abcdef";
     std::vector<std::uint8_t> bytes(positions.size() * IdBytes);
     RandomFill(bytes.data(), std::int64_t(bytes.size()));
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        std::string& id = entries[positions[i]]->Id;
-        id.assign(IdBytes * 2, '0');
-        for (std::size_t j = 0; j < IdBytes; ++j) {
-            const std::uint8_t byte = bytes[i * IdBytes + j];
-            id[2 * j] = HexDigits[byte >> 4];
-            id[2 * j + 1] = HexDigits[byte & 0xF];
-        }
+        entries[positions[i]]->Id = EntryIdOfBytes(bytes.data() + i * IdBytes);
     }
 }
 

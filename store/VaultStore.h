@@ -178,6 +178,8 @@ double LocalDayCountNow();
 bool IsValidEntryId(std::string_view id) noexcept;
 // A new id from the system random source.
 std::string NewEntryId();
+// The id written for 16 random bytes.
+std::string EntryIdOfBytes(const std::uint8_t* bytes);
 
 // An entry deleted in this vault, kept so that a merge with a version that still holds it does
 // not bring it back unchanged. Modified is the time of the deletion (the form of TVaultEntry::Modified).

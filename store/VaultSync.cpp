@@ -57,7 +57,9 @@ bool SameDigest(const std::uint8_t* a, const std::uint8_t* b) noexcept
     return std::memcmp(a, b, EntryDigestLength) == 0;
 }
 
-std::string HexId(const std::uint8_t* bytes)
+}  // namespace
+
+std::string EntryIdOfBytes(const std::uint8_t* bytes)
 {
     static constexpr char Digits[] = "0123456789abcdef";
     std::string id(EntryIdBytes * 2, '0');
@@ -67,6 +69,8 @@ std::string HexId(const std::uint8_t* bytes)
     }
     return id;
 }
+
+namespace {
 
 // The bytes of an entry's digest, gathered in a buffer on the stack and handed to SHA-256 in
 // large pieces (each field alone would be a call of a few bytes). Wiped at the end: it holds
@@ -225,7 +229,7 @@ std::string NewEntryId()
 {
     std::uint8_t bytes[EntryIdBytes];
     RandomFill(bytes, sizeof bytes);
-    return HexId(bytes);
+    return EntryIdOfBytes(bytes);
 }
 
 namespace {
@@ -318,7 +322,7 @@ void TVault::AssignMissingIds()
     std::vector<std::uint8_t> bytes(missing.size() * EntryIdBytes);
     RandomFill(bytes.data(), std::int64_t(bytes.size()));
     for (std::size_t i = 0; i < missing.size(); ++i) {
-        missing[i]->Id = HexId(bytes.data() + i * EntryIdBytes);
+        missing[i]->Id = EntryIdOfBytes(bytes.data() + i * EntryIdBytes);
     }
 }
 
