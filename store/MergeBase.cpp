@@ -72,6 +72,26 @@ std::size_t TEntryKeyTable::SlotOf(const TEntryKey& key) const noexcept
     return Mix(Mix(key.High ^ seed_) ^ key.Low) & (slots_.size() - 1);
 }
 
+bool TEntryKeyTable::TakeAll(std::vector<TEntryKey>& keys)
+{
+    Clear();
+    Rehash(keys.size());  // while still empty: the seed, and an index with room for every key
+    keys_.swap(keys);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        std::size_t slot = SlotOf(keys_[i]);
+        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            if (keys_[slots_[slot] - 1] == keys_[i]) {
+                keys_.swap(keys);
+                Clear();
+                return false;
+            }
+        }
+        slots_[slot] = std::uint32_t(i + 1);
+    }
+    return true;
+}
+
 void TEntryKeyTable::Rehash(std::size_t count)
 {
     std::size_t capacity = 16;
@@ -188,6 +208,16 @@ const std::uint8_t* TMergeBase::Find(const TEntryKey& key) const noexcept
 {
     const std::size_t index = table_.Find(key);
     return index == TEntryKeyTable::NotFound ? nullptr : DigestAt(index);
+}
+
+bool TMergeBase::TakeAll(std::vector<TEntryKey>& keys, TBytes& digests)
+{
+    Clear();
+    if (!table_.TakeAll(keys)) {
+        return false;
+    }
+    digests_.swap(digests);
+    return true;
 }
 
 void TMergeBase::ReplaceDigests(TBytes& digests) noexcept

@@ -48,6 +48,10 @@ public:
     // Adds the key unless it is there already; returns its position and whether it was added.
     std::pair<std::size_t, bool> Insert(const TEntryKey& key);
 
+    // Empties the table and takes `keys` (their block itself, no copy) as its ids in that order,
+    // when they are all different; else stays empty, gives the keys back and returns false.
+    bool TakeAll(std::vector<TEntryKey>& keys);
+
     std::size_t Count() const noexcept { return keys_.size(); }
     const TEntryKey& KeyAt(std::size_t index) const noexcept { return keys_[index]; }
     void Swap(TEntryKeyTable& other) noexcept;
@@ -107,6 +111,10 @@ public:
     }
 
     void Swap(TMergeBase& other) noexcept;
+    // Empties the base and takes keys[i] with digest i of `digests` (EntryDigestLength bytes
+    // each), both blocks themselves rather than copies, when the keys are all different; else
+    // stays empty, gives both back and returns false.
+    bool TakeAll(std::vector<TEntryKey>& keys, TBytes& digests);
     // Takes a new digest for every id at once: Count() digests in the order of KeyAt, moved in
     // (the block given back holds the old ones, to be wiped as it is released).
     void ReplaceDigests(TBytes& digests) noexcept;

@@ -500,8 +500,12 @@ void TVault::RememberFile(const TFileStamp& stamp, TEntryDigests& digests)
     for (std::size_t i = 0; sameIds && i < entries_.size(); ++i) {
         sameIds = valid[i] && base_.KeyAt(i) == keys[i];
     }
+    const bool allValid = std::all_of(valid.begin(), valid.end(), [](bool isValid) { return isValid; });
+    TMergeBase taken;
     if (sameIds) {
         base_.ReplaceDigests(digests.Digests);
+    } else if (allValid && taken.TakeAll(digests.Keys, digests.Digests)) {
+        base_.Swap(taken);  // the keys' and digests' blocks themselves: no second copy of either
     } else {
         TMergeBase base;
         base.Reserve(entries_.size());

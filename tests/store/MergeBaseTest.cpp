@@ -118,4 +118,42 @@ TEST(MergeBase, FindsEveryIdPutAndNoOther)
     }
 }
 
+// A base can take a whole list of keys and digests as they stand (opening a vault), and refuses a
+// list with a repeated key, giving both back unchanged.
+TEST(MergeBase, TakesAWholeListOfDifferentKeysOnly)
+{
+    std::mt19937_64 random(777);
+    std::vector<TEntryKey> keys;
+    TBytes digests;
+    for (std::uint64_t i = 0; i < 5000; ++i) {
+        keys.push_back({random(), random()});
+        const auto digest = DigestFor(i);
+        digests.insert(digests.end(), digest.begin(), digest.end());
+    }
+    std::vector<TEntryKey> repeated = keys;
+    repeated.push_back(keys[1234]);
+    TBytes repeatedDigests = digests;
+    const auto extra = DigestFor(99);
+    repeatedDigests.insert(repeatedDigests.end(), extra.begin(), extra.end());
+
+    TMergeBase base;
+    base.Put({1, 2}, DigestFor(7).data());
+    EXPECT_FALSE(base.TakeAll(repeated, repeatedDigests));
+    EXPECT_EQ(base.Count(), 0u);
+    EXPECT_EQ(repeated.size(), 5001u);
+    EXPECT_EQ(repeatedDigests.size(), 5001 * EntryDigestLength);
+
+    const std::vector<TEntryKey> copy = keys;
+    ASSERT_TRUE(base.TakeAll(keys, digests));
+    ASSERT_EQ(base.Count(), copy.size());
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        ASSERT_TRUE(Holds(base, copy[i], i)) << i;
+        ASSERT_TRUE(base.KeyAt(i) == copy[i]);
+    }
+    EXPECT_FALSE(base.Contains({1, 2}));
+    base.Put({1, 2}, DigestFor(7).data());  // grows on from there
+    EXPECT_TRUE(Holds(base, {1, 2}, 7));
+    EXPECT_TRUE(Holds(base, copy.back(), copy.size() - 1));
+}
+
 }  // namespace
