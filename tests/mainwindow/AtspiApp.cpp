@@ -2,6 +2,7 @@
 // (atspi_reader.py): the real main window over a vault written into $XDG_DATA_HOME/Keyhollow with
 // the entries below. The master password is the first line of standard input, so that it never
 // stands on a command line. The window closes by itself after a while, should the reader be gone.
+#include "TestVault.h"
 #include "controls/Accessibility.h"
 #include "mainwindow/MainForm.h"
 #include "store/VaultStore.h"
@@ -14,42 +15,16 @@
 
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <string>
 
 namespace {
 
 constexpr int LifetimeMilliseconds = 180000;
 
-struct TSample {
-    const char* Title;
-    const char* Username;
-    const char* Password;
-    const char* Url;
-    const char* Category;
-};
-
-const TSample Samples[] = {
+const std::vector<TEntrySpec> Samples = {
     {"GitHub", "octo", "gh-sample-Secret-42", "github.com", "Work"},
     {"Bank", "me", "bank-sample-Secret-7", "", "Money"},
 };
-
-void WriteVault(const QString& fileName, const TSecretString& password)
-{
-    TVault vault;
-    vault.SetNewKeyIterations(MinIterations);
-    vault.CreateNew(fileName.toStdString(), password);
-    for (const TSample& sample : Samples) {
-        auto entry = std::make_unique<TVaultEntry>();
-        entry->Title = sample.Title;
-        entry->Username = sample.Username;
-        entry->Password = sample.Password;
-        entry->Url = sample.Url;
-        entry->Category = sample.Category;
-        vault.AddEntry(std::move(entry));
-    }
-    vault.Save();
-}
 
 }  // namespace
 
@@ -74,7 +49,7 @@ int main(int argc, char* argv[])
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Keyhollow");
     QDir().mkpath(folder);
-    WriteVault(folder + QStringLiteral("/vault.khw"), password);
+    WriteTestVault(folder + QStringLiteral("/vault.khw"), Samples, password);
     WipeString(password);
 
     TMainForm form;

@@ -44,24 +44,7 @@ void MainWindowHarness::TearDown()
 
 void MainWindowHarness::WriteVault(const QString& fileName, const std::vector<TEntrySpec>& specs, const char* password)
 {
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    TVault vault;
-    vault.SetNewKeyIterations(MinIterations);
-    vault.CreateNew(fileName.toStdString(), password);
-    for (const TEntrySpec& spec : specs) {
-        auto entry = std::make_unique<TVaultEntry>();
-        entry->Title = spec.Title;
-        entry->Username = spec.Username;
-        entry->Password = spec.Password;
-        entry->Url = spec.Url;
-        entry->Category = spec.Category;
-        entry->Notes = spec.Notes;
-        entry->Modified = spec.Modified;
-        entry->Otp = spec.Otp;
-        vault.AddEntry(std::move(entry));
-    }
-    vault.Save();
-    QFile::remove(fileName + ".bak");
+    WriteTestVault(fileName, specs, password);
 }
 
 void MainWindowHarness::MakeForm()

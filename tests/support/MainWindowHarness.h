@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ModalScript.h"
+#include "TestVault.h"
 
 #include "dialogs/ThemedDialogs.h"
 #include "mainwindow/DetailsPane.h"
@@ -26,17 +27,6 @@
 class TVaultView;
 
 inline const char* const TestPassword = "correct horse battery";
-
-struct TEntrySpec {
-    const char* Title;
-    const char* Username = "";
-    const char* Password = "";
-    const char* Url = "";
-    const char* Category = "";
-    const char* Notes = "";
-    double Modified = 0;
-    const char* Otp = "";  // an otpauth:// link
-};
 
 class MainWindowHarness : public ::testing::Test {
 protected:
