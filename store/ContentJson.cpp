@@ -629,8 +629,11 @@ private:
         }
     }
 
-    // "deleted": each object element with a string "id" is a record; others are skipped.
-    void ReadDeleted(std::vector<TDeletedEntry>& deleted)
+    // An array whose object elements are records and whose other elements are skipped. For each
+    // object, start() begins a record; member(key) reads that member's value and returns true, or
+    // returns false to have the value skipped; finish() ends the record.
+    template <typename TStart, typename TMember, typename TFinish>
+    void ReadRecords(TStart&& start, TMember&& member, TFinish&& finish)
     {
         if (!OpenContainer('[', ']')) {
             return;
@@ -640,29 +643,48 @@ private:
                 SkipValue();
                 continue;
             }
-            TDeletedEntry record;
-            bool hasId = false;
+            start();
             if (OpenContainer('{', '}')) {
                 do {
-                    const std::string_view key = ReadKey();
-                    if (key == "id") {
-                        hasId = Peek() == '"';
-                        record.Id.clear();
-                        if (hasId) {
-                            ReadPlainString(record.Id);
-                            continue;
-                        }
-                    } else if (key == "modified") {
-                        record.Modified = ReadNumberOrZero();
-                        continue;
+                    if (!member(ReadKey())) {
+                        SkipValue();
                     }
-                    SkipValue();
                 } while (NextItem('}'));
             }
-            if (hasId) {
-                deleted.push_back(std::move(record));
-            }
+            finish();
         } while (NextItem(']'));
+    }
+
+    // "deleted": each object element with a string "id" is a record; others are skipped.
+    void ReadDeleted(std::vector<TDeletedEntry>& deleted)
+    {
+        TDeletedEntry record;
+        bool hasId = false;
+        ReadRecords(
+            [&] {
+                record = TDeletedEntry();
+                hasId = false;
+            },
+            [&](std::string_view key) {
+                if (key == "id") {
+                    hasId = Peek() == '"';
+                    record.Id.clear();
+                    if (hasId) {
+                        ReadPlainString(record.Id);
+                    }
+                    return hasId;
+                }
+                if (key == "modified") {
+                    record.Modified = ReadNumberOrZero();
+                    return true;
+                }
+                return false;
+            },
+            [&] {
+                if (hasId) {
+                    deleted.push_back(std::move(record));
+                }
+            });
     }
 
     // A string that holds no secret (an id) into an ordinary string.
@@ -761,33 +783,24 @@ private:
     // number, else 0; the last duplicate key wins); other elements are skipped.
     void ReadHistory(std::vector<TPasswordHistoryItem>& history)
     {
-        if (!OpenContainer('[', ']')) {
-            return;
-        }
-        do {
-            if (Peek() != '{') {
-                SkipValue();
-                continue;
-            }
-            TPasswordHistoryItem& item = history.emplace_back();
-            if (!OpenContainer('{', '}')) {
-                continue;
-            }
-            do {
-                const std::string_view key = ReadKey();
-                if (key == "password") {
-                    WipeString(item.Password);
-                    if (Peek() == '"') {
-                        ReadString(item.Password);
-                        continue;
-                    }
-                } else if (key == "until") {
-                    item.Until = ReadNumberOrZero();
-                    continue;
-                }
-                SkipValue();
-            } while (NextItem('}'));
-        } while (NextItem(']'));
+        ReadRecords([&] { history.emplace_back(); },
+                    [&](std::string_view key) {
+                        TPasswordHistoryItem& item = history.back();
+                        if (key == "password") {
+                            WipeString(item.Password);
+                            if (Peek() == '"') {
+                                ReadString(item.Password);
+                                return true;
+                            }
+                            return false;
+                        }
+                        if (key == "until") {
+                            item.Until = ReadNumberOrZero();
+                            return true;
+                        }
+                        return false;
+                    },
+                    [] {});
     }
 
     void SkipValue()
