@@ -1,14 +1,16 @@
 // The analysis: weak, reused, old and breached passwords, entry by entry.
 //
 // Reuse is found without ever ordering or comparing the passwords themselves: each password is
-// reduced to an HMAC-SHA256 under a key drawn for this one analysis, the digests sit in wiped
-// memory, and only the digests (by their first bytes and position) are sorted. The key, the
-// digests and the sort keys are wiped before the analysis returns.
+// reduced to an HMAC-SHA256 under a key drawn for this one analysis, and only the digests (by
+// their first bytes and position) are sorted. The digests and the prepared key stay in the
+// report, in wiped memory, so that one changed entry can be analysed again against the others;
+// the sort keys are wiped before the analysis returns.
 #include "PasswordHealth.h"
 
 #include "store/TwoHalves.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -16,7 +18,8 @@ namespace {
 constexpr std::size_t DigestLength = std::tuple_size_v<TSHA256Digest>;
 constexpr std::int32_t DigestKeyLength = 32;
 
-// HMAC-SHA256 under a fresh random key, prepared once and wiped on destruction.
+// HMAC-SHA256 under a key prepared once: a fresh random one, or the one a report kept. Wiped on
+// destruction.
 class TPasswordDigester {
 public:
     TPasswordDigester()
@@ -25,6 +28,12 @@ public:
         HMACSHA256Prepare(key, inner_, outer_);
         WipeBytes(key);
     }
+    // The key a report kept (see KeepIn).
+    explicit TPasswordDigester(const TBytes& state) noexcept
+    {
+        std::memcpy(&inner_, state.data(), sizeof inner_);
+        std::memcpy(&outer_, state.data() + sizeof inner_, sizeof outer_);
+    }
     ~TPasswordDigester()
     {
         SecureZero(&inner_, sizeof inner_);
@@ -32,6 +41,15 @@ public:
     }
     TPasswordDigester(const TPasswordDigester&) = delete;
     TPasswordDigester& operator=(const TPasswordDigester&) = delete;
+
+    static constexpr std::size_t StateSize = 2 * sizeof(TSHA256Context);
+
+    void KeepIn(TBytes& state) const
+    {
+        state.resize(StateSize);
+        std::memcpy(state.data(), &inner_, sizeof inner_);
+        std::memcpy(state.data() + sizeof inner_, &outer_, sizeof outer_);
+    }
 
     // Writes the digest of `password` to `out` (DigestLength bytes).
     void Digest(const TSecretString& password, std::uint8_t* out) const noexcept
@@ -48,6 +66,28 @@ private:
     TSHA256Context inner_{};
     TSHA256Context outer_{};
 };
+
+// The findings of one entry that depend on it alone, and its password's digest at `digest`
+// (zeros for an empty password). Reuse and breaches are left to the caller.
+void AnalyseEntry(const TVaultEntry& entry, std::int32_t index, double now, const TPasswordDigester& digester,
+                  TEntryHealth& health, std::uint8_t* digest) noexcept
+{
+    health = TEntryHealth{};
+    health.Index = index;
+    if (entry.Password.empty()) {
+        health.NoPassword = true;
+        std::memset(digest, 0, DigestLength);
+        return;
+    }
+    health.Score = PasswordScore(entry.Password);
+    health.Weak = health.Score < FairScore;
+    health.ChangedOn = PasswordChangedOn(entry);
+    health.MonthsSinceChange = MonthsBetween(health.ChangedOn, now);
+    // Thirteen whole months or more are more than a year; at exactly twelve the dates decide.
+    health.Old = health.MonthsSinceChange > 12 ||
+                 (health.MonthsSinceChange == 12 && MoreThanAYearBetween(health.ChangedOn, now));
+    digester.Digest(entry.Password, digest);
+}
 
 // A digest's first bytes (in machine order; only equality and a fixed order matter) and its slot.
 struct TSortKey {
@@ -107,25 +147,27 @@ void Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachLis
     report.BreachError.clear();
 
     // Per-entry findings, and the digest of every non-empty password at the entry's position.
+    // The entries' fields are cold: each entry is asked for a few places ahead, and its password
+    // a little later, so that they are on their way while earlier entries are analysed.
     const TPasswordDigester digester;
-    TBytes digests(std::size_t(count) * DigestLength);
+    digester.KeepIn(report.DigestState);
+    report.Digests.assign(std::size_t(count) * DigestLength, 0);
+    report.AnalysedAt = now;
+    std::uint8_t* const digests = report.Digests.data();
+    constexpr std::int32_t EntryAhead = 8;
+    constexpr std::int32_t PasswordAhead = 4;
     const auto analyseRange = [&](std::int32_t begin, std::int32_t end) noexcept {
         for (std::int32_t i = begin; i < end; ++i) {
-            const TVaultEntry& entry = entryAt(i);
-            TEntryHealth& health = report.Entries[std::size_t(i)];
-            health.Index = i;
-            if (entry.Password.empty()) {
-                health.NoPassword = true;
-                continue;
+            if (i + EntryAhead < end) {
+                const TVaultEntry& ahead = entryAt(i + EntryAhead);
+                __builtin_prefetch(&ahead.Password);
+                __builtin_prefetch(&ahead.Modified);
             }
-            health.Score = PasswordScore(entry.Password);
-            health.Weak = health.Score < FairScore;
-            health.ChangedOn = PasswordChangedOn(entry);
-            health.MonthsSinceChange = MonthsBetween(health.ChangedOn, now);
-            // Thirteen whole months or more are more than a year; at exactly twelve the dates decide.
-            health.Old = health.MonthsSinceChange > 12 ||
-                         (health.MonthsSinceChange == 12 && MoreThanAYearBetween(health.ChangedOn, now));
-            digester.Digest(entry.Password, digests.data() + std::size_t(i) * DigestLength);
+            if (i + PasswordAhead < end) {
+                __builtin_prefetch(entryAt(i + PasswordAhead).Password.data());
+            }
+            AnalyseEntry(entryAt(i), i, now, digester, report.Entries[std::size_t(i)],
+                         digests + std::size_t(i) * DigestLength);
         }
     };
     InTwoHalves(std::size_t(count), std::size_t(TwoThreadsFrom), [&analyseRange](std::size_t begin, std::size_t end) {
@@ -145,10 +187,10 @@ void Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachLis
 
     // Equal passwords have equal digests: put the slots in digest order and walk the runs. The
     // work moves compact keys (the digest's first eight bytes and the slot) rather than chasing
-    // every digest through an index; the keys are wiped like the digests. Digests are uniform, so
+    // every digest through an index; the keys are wiped. Digests are uniform, so
     // one counting pass over the keys' top bits leaves buckets of one or two keys on average, each
     // then sorted on its own: the order of a sort by the whole digest, in about linear time.
-    const std::uint8_t* base = digests.data();
+    const std::uint8_t* base = digests;
     auto digestOf = [base, &entryOf](std::int32_t slot) {
         return base + std::size_t(entryOf[std::size_t(slot)]) * DigestLength;
     };
@@ -240,6 +282,84 @@ void AnalyzePasswordHealth(const TVault& vault, double now, THealthReport& repor
     Analyze(
         vault.Count(), [&vault](std::int32_t i) -> const TVaultEntry& { return vault.Entries(i); }, now, breaches,
         report);
+}
+
+bool ReanalyzeEntry(const TVault& vault, std::int32_t index, double now, THealthReport& report)
+{
+    const std::size_t count = std::size_t(vault.Count());
+    if (index < 0 || std::size_t(index) >= count || report.Entries.size() != count ||
+        report.Digests.size() != count * DigestLength || report.DigestState.size() != TPasswordDigester::StateSize ||
+        std::floor(now) != std::floor(report.AnalysedAt)) {
+        return false;
+    }
+    const TPasswordDigester digester(report.DigestState);
+    std::uint8_t* const digests = report.Digests.data();
+    const auto digestAt = [digests](std::size_t i) { return digests + i * DigestLength; };
+    TEntryHealth& health = report.Entries[std::size_t(index)];
+    const bool hadPassword = !health.NoPassword;
+    std::uint8_t before[DigestLength];
+    const TWipeOnExit wipeBefore{before, sizeof before};
+    std::memcpy(before, digestAt(std::size_t(index)), DigestLength);
+
+    // Count the entry's findings out, and its old password's group (sharing entries lose one).
+    std::int32_t withFindings = report.WithFindings - (health.HasFinding() ? 1 : 0);
+    std::int32_t withoutPassword = report.WithoutPassword - (health.NoPassword ? 1 : 0);
+    const auto samePassword = [&](std::size_t i, const std::uint8_t* digest) {
+        return !report.Entries[i].NoPassword && std::memcmp(digestAt(i), digest, DigestLength) == 0;
+    };
+    const auto setGroup = [&](const std::vector<std::int32_t>& members, std::int32_t reusedIn) {
+        for (const std::int32_t member : members) {
+            TEntryHealth& other = report.Entries[std::size_t(member)];
+            withFindings -= other.HasFinding() ? 1 : 0;
+            other.ReusedIn = reusedIn;
+            withFindings += other.HasFinding() ? 1 : 0;
+        }
+    };
+    std::vector<std::int32_t> group;
+    if (hadPassword) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i != std::size_t(index) && samePassword(i, before)) {
+                group.push_back(std::int32_t(i));
+            }
+        }
+        setGroup(group, group.size() >= 2 ? std::int32_t(group.size()) : 0);
+    }
+
+    // The entry as it is now, then its new password's group (sharing entries gain one).
+    AnalyseEntry(vault.Entries(index), index, now, digester, health, digestAt(std::size_t(index)));
+    if (!health.NoPassword) {
+        group.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i != std::size_t(index) && samePassword(i, digestAt(std::size_t(index)))) {
+                group.push_back(std::int32_t(i));
+            }
+        }
+        const std::int32_t reusedIn = group.empty() ? 0 : std::int32_t(group.size()) + 1;
+        setGroup(group, reusedIn);
+        health.ReusedIn = reusedIn;
+    }
+    withFindings += health.HasFinding() ? 1 : 0;
+    withoutPassword += health.NoPassword ? 1 : 0;
+    report.WithFindings = withFindings;
+    report.WithoutPassword = withoutPassword;
+    report.BreachesChecked = false;
+    return true;
+}
+
+void ReorderHealthReport(THealthReport& report, std::span<const std::int32_t> from)
+{
+    std::vector<TEntryHealth> entries(from.size());
+    TBytes digests(report.Digests.size() == report.Entries.size() * DigestLength ? report.Digests.size() : 0);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const std::size_t source = std::size_t(from[i]);
+        entries[i] = report.Entries[source];
+        entries[i].Index = std::int32_t(i);
+        if (!digests.empty()) {
+            std::memcpy(digests.data() + i * DigestLength, report.Digests.data() + source * DigestLength, DigestLength);
+        }
+    }
+    report.Entries.swap(entries);
+    report.Digests.swap(digests);  // the old order is wiped as it is released
 }
 
 THealthReport AnalyzePasswordHealth(const TVault& vault, double now, TBreachList* breaches)

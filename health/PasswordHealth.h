@@ -156,6 +156,12 @@ struct THealthReport {
     std::int32_t WithoutPassword = 0;   // entries with an empty password
     bool BreachesChecked = false;       // a list was given and every lookup succeeded
     std::string BreachError;            // the list's error message when a lookup failed; empty otherwise
+
+    // Kept for ReanalyzeEntry, in wiped memory: the analysis's digest key (its prepared HMAC
+    // state), each entry's password digest at the entry's position (zeros for none), and `now`.
+    TBytes DigestState;
+    TBytes Digests;
+    double AnalysedAt = 0;
 };
 
 // Analyses every entry at time `now` (a day count; LocalDayCountNow() in the program). With a
@@ -166,6 +172,17 @@ THealthReport AnalyzePasswordHealth(const TVault& vault, double now, TBreachList
 THealthReport AnalyzePasswordHealth(std::span<const TVaultEntry> entries, double now, TBreachList* breaches = nullptr);
 // The same into a report kept from an earlier analysis, whose memory is reused.
 void AnalyzePasswordHealth(const TVault& vault, double now, THealthReport& report, TBreachList* breaches = nullptr);
+
+// After entry `index` alone changed since `report` was made from `vault` (its password, history
+// or date; no entry added, removed or moved), analyses that entry again at `now` and updates the
+// reuse counts of the entries that shared its old password or share its new one, and the totals:
+// the same findings a whole new analysis gives, in one pass over the kept digests. The entry's
+// breach finding is cleared and BreachesChecked reset: its password has not been looked up. Returns
+// false, changing nothing, when the report cannot be brought up to date so (made for another
+// number of entries, without digests, or on another day, when other entries may have grown old).
+bool ReanalyzeEntry(const TVault& vault, std::int32_t index, double now, THealthReport& report);
+// Puts a report in a new order of the same entries: position i takes what position from[i] held.
+void ReorderHealthReport(THealthReport& report, std::span<const std::int32_t> from);
 
 // The date an entry's password was last set: the newest date of its password history, else
 // Modified; 0 when neither is a known date.

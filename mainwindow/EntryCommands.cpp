@@ -110,7 +110,7 @@ void TEntryCommands::EditEntry()
         return;
     }
     const bool saved = context_.Session.Save();
-    context_.View.FillNavigation();
+    context_.View.FillNavigation(*entry);
     context_.View.RefreshList(entry);
     AfterChange(saved, "Changes saved", tkSuccess);
 }

@@ -88,6 +88,47 @@ void THealthView::Analyse(const TVault& vault)
     ++generation_;
     CancelLookups();
     AnalyzePasswordHealth(vault, LocalDayCountNow(), report_);
+    IndexOwners(vault);
+    Analysed(vault);
+}
+
+void THealthView::Reanalyse(const TVault& vault, const TVaultEntry& changed)
+{
+    const std::size_t count = std::size_t(vault.Count());
+    if (owners_.size() != count || report_.Entries.size() != count || count == 0) {
+        Analyse(vault);
+        return;
+    }
+    // The same entries, perhaps in another order (the list sorts the vault by title): their
+    // findings follow them. An entry the last analysis did not see means a larger change.
+    std::size_t firstMoved = 0;
+    while (firstMoved < count && owners_[firstMoved] == &vault.Entries(std::int32_t(firstMoved))) {
+        ++firstMoved;
+    }
+    if (firstMoved < count) {
+        std::vector<std::int32_t> from(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            from[i] = PositionOf(&vault.Entries(std::int32_t(i)));
+            if (from[i] < 0) {
+                Analyse(vault);
+                return;
+            }
+        }
+        ReorderHealthReport(report_, from);
+        IndexOwners(vault);
+    }
+    const std::int32_t position = PositionOf(&changed);
+    ++generation_;
+    CancelLookups();
+    if (position < 0 || !ReanalyzeEntry(vault, position, LocalDayCountNow(), report_)) {
+        Analyse(vault);
+        return;
+    }
+    Analysed(vault);
+}
+
+void THealthView::IndexOwners(const TVault& vault)
+{
     owners_.resize(report_.Entries.size());
     std::size_t tableSize = 16;
     while (tableSize < report_.Entries.size() * 2) {
@@ -103,6 +144,10 @@ void THealthView::Analyse(const TVault& vault)
         }
         slots_[slot] = std::int32_t(position + 1);
     }
+}
+
+void THealthView::Analysed(const TVault& vault)
+{
     withFindings_ = report_.WithFindings;
     withoutPassword_ = report_.WithoutPassword;
     breachesChecked_ = false;

@@ -1,8 +1,9 @@
 // THealthView: what the "Password health" row of the sidebar shows. The findings of every entry
 // (weak, reused, old) are worked out on the user-interface thread when the vault opens and after
-// each change; the lookups in a breached-password list read a file that may be tens of gigabytes
-// on a slow disk, so they run on a worker thread of their own and their result is applied when it
-// arrives, unless the vault was changed or let go of meanwhile.
+// each change; after an edit of one entry, for that entry alone. The lookups in a
+// breached-password list read a file that may be tens of gigabytes on a slow disk, so they run on
+// a worker thread of their own and their result is applied when it arrives, unless the vault was
+// changed or let go of meanwhile.
 #pragma once
 
 #include "controls/EntryList.h"
@@ -37,6 +38,11 @@ public:
     // Works out the findings of the vault as it is now, and starts the breach lookups when a list
     // is set. A lookup still running for an earlier state is cancelled and its result discarded.
     void Analyse(const TVault& vault);
+    // The same after `changed` alone was edited since the last Analyse or Reanalyse (no entry added,
+    // removed or changed otherwise; the vault may have been put in another order): only that
+    // entry is analysed again, with the reuse counts it shares. Falls back to Analyse when the
+    // findings kept cannot be brought up to date so.
+    void Reanalyse(const TVault& vault, const TVaultEntry& changed);
     // Forgets the vault: its findings, and the result of any lookup still running.
     void Release();
 
@@ -70,6 +76,10 @@ private:
     void CancelLookups();
     void ApplyLookups(const std::shared_ptr<TJob>& job);
     void Recount();
+    // Fills owners_ and slots_ for report_'s entries.
+    void IndexOwners(const TVault& vault);
+    // After an analysis: the totals shown, and the breach lookups when a list is set.
+    void Analysed(const TVault& vault);
     // The position of an entry's findings in report_.Entries, or -1.
     std::int32_t PositionOf(const TVaultEntry* entry) const noexcept;
 

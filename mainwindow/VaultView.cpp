@@ -220,6 +220,20 @@ void TVaultView::FillNavigation()
     FillNavigationRows();
 }
 
+void TVaultView::FillNavigation(const TVaultEntry& edited)
+{
+    listedCurrent_ = false;
+    if (vault_ != nullptr) {
+        // A save that merged another writer's changes may have changed any entry.
+        if (vault_->LastMerge().ChangedEntries()) {
+            health_->Analyse(*vault_);
+        } else {
+            health_->Reanalyse(*vault_, edited);
+        }
+    }
+    FillNavigationRows();
+}
+
 void TVaultView::FillNavigationRows()
 {
     const QString remembered = navList_->ItemIndex() >= 0 ? navList_->SelectedKey() : QString();

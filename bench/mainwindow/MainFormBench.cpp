@@ -7,8 +7,9 @@
 // - one edit until the file is saved (fsync included) and the window painted and answering again:
 //   the steps the entry dialog's Save sets off, without the dialog;
 // - one keystroke in the search box until the list is repainted;
-// - filling the sidebar: its rows (the categories with their counts), and the whole refresh every
-//   unlock, add, edit and delete runs (the password health check, then the rows).
+// - filling the sidebar: its rows (the categories with their counts), and the whole refresh a
+//   change runs (the password health check, then the rows): after an edit, of the edited entry;
+//   after an unlock, add or delete, of every entry.
 // Each timed figure is one such action. Times are the processor time of the window's thread
 // (wall time in brackets), medians of every run; the goals are printed at the end.
 #include "mainwindow/MainForm.h"
@@ -148,7 +149,7 @@ void BM_EditSavedAndAnswering(benchmark::State& state)
         entry->Notes = ("Edited " + std::to_string(++edits)).c_str();
         const goals::TCost cost = goals::Measure([&] {
             form.SaveVault();
-            form.FillNavigation();
+            form.View()->FillNavigation(*entry);
             form.RefreshList(entry);
             QCoreApplication::processEvents();
         });
@@ -221,7 +222,26 @@ void BM_FillSidebarRows(benchmark::State& state)
     }
 }
 
-// What every unlock, add, edit and delete runs: the password health check, then the rows.
+// What an edit of one entry runs: that entry's password health worked out again (here its
+// password changes, so reuse counts move), then the rows.
+void BM_FillSidebarAfterEdit(benchmark::State& state)
+{
+    TBenchWindow& window = BenchWindow();
+    window.EnsureOpen();
+    TVaultEntry* entry = window.Form().View()->SelectedEntry();
+    if (entry == nullptr) {
+        state.SkipWithError("no entry selected");
+        return;
+    }
+    int edits = 0;
+    for (auto _ : state) {
+        entry->Password = ++edits % 2 == 0 ? "pw-1-Xq7!vR2#" : "a new password";
+        const goals::TCost cost = goals::Measure([&] { window.Form().View()->FillNavigation(*entry); });
+        goals::AddSample("sidebar.edit.cpu", cost.CpuMs);
+    }
+}
+
+// What every unlock, add and delete runs: the password health check of every entry, then the rows.
 void BM_FillSidebarWithHealthCheck(benchmark::State& state)
 {
     TBenchWindow& window = BenchWindow();
@@ -239,6 +259,7 @@ BENCHMARK(BM_SearchFirstLetter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNarrowing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillSidebarRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillSidebarAfterEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillSidebarWithHealthCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -273,7 +294,9 @@ int main(int argc, char** argv)
                           slowestName, "", 16);
     }
     goals::ReportTime("filling the sidebar, 100 000 entries in 1 000 categories", "sidebar.rows.cpu", "", 20);
-    goals::ReportTime("  the same with the password health check it follows", "sidebar.cpu", "sidebar.wall", 20);
+    goals::ReportTime("  the same after an edit, with that entry's health check", "sidebar.edit.cpu", "", 20);
+    goals::ReportTime("  the same after an unlock, add or delete, with every entry's health check", "sidebar.cpu",
+                      "sidebar.wall", 20);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // data, never a real secret; passwords are compared with EXPECT_TRUE so that no failure prints one.
 #include "HealthTestSupport.h"
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -291,6 +292,83 @@ TEST(HealthAnalysis, ReuseCountsMatchExactBytesInAShuffledVault)
             ASSERT_EQ(health.Score, PasswordScore(password)) << "entry " << i;
         }
     }
+}
+
+// Every finding and total of two reports, entry by entry.
+void ExpectSameFindings(const THealthReport& actual, const THealthReport& expected, const std::string& step)
+{
+    ASSERT_EQ(actual.Entries.size(), expected.Entries.size()) << step;
+    for (std::size_t i = 0; i < expected.Entries.size(); ++i) {
+        const TEntryHealth& a = actual.Entries[i];
+        const TEntryHealth& e = expected.Entries[i];
+        EXPECT_EQ(a.Index, e.Index) << step << ", entry " << i;
+        EXPECT_EQ(a.NoPassword, e.NoPassword) << step << ", entry " << i;
+        EXPECT_EQ(a.Score, e.Score) << step << ", entry " << i;
+        EXPECT_EQ(a.ReusedIn, e.ReusedIn) << step << ", entry " << i;
+        EXPECT_EQ(a.ChangedOn, e.ChangedOn) << step << ", entry " << i;
+        EXPECT_EQ(a.Old, e.Old) << step << ", entry " << i;
+        EXPECT_EQ(HealthLabels(a), HealthLabels(e)) << step << ", entry " << i;
+    }
+    EXPECT_EQ(actual.WithFindings, expected.WithFindings) << step;
+    EXPECT_EQ(actual.WithoutPassword, expected.WithoutPassword) << step;
+}
+
+// Edits one after another on the same report, each analysed again alone, against a whole new
+// analysis after each: passwords joining, leaving and changing groups, emptied and set, dates.
+TEST(HealthAnalysis, AnEditedEntryAnalysedAgainGivesWhatAWholeAnalysisGives)
+{
+    TVault vault;
+    for (const TEntryCase& c : UsualVault()) {
+        vault.AddEntry(std::make_unique<TVaultEntry>(EntryOf(c)));
+    }
+    struct TEdit {
+        const char* Step;
+        std::int32_t Index;
+        std::function<void(TVaultEntry&)> Change;
+    };
+    const std::vector<TEdit> edits = {
+        {"a reused password made unique (the group of three shrinks)", 2,
+         [](TVaultEntry& e) { e.Password = "Unique!Pass#9876"; }},
+        {"its group of two shrinks to none", 3, [](TVaultEntry& e) { e.Password = "Another$Unique5432"; }},
+        {"a strong password joins the weak pair", 1, [](TVaultEntry& e) { e.Password = "1234"; }},
+        {"the weak password emptied", 0, [](TVaultEntry& e) { e.Password.clear(); }},
+        {"the empty one given a shared password", 12, [](TVaultEntry& e) { e.Password = "1234"; }},
+        {"only the date: an old password made recent", 5, [](TVaultEntry& e) { e.Modified = LastWeek; }},
+        {"a history that makes it old", 11,
+         [](TVaultEntry& e) { e.History.emplace_back("before", DayCountOf(2021, 2, 2)); }},
+        {"the same password written again", 13, [](TVaultEntry& e) { e.Password = "1234"; }},
+        {"two groups meet", 4, [](TVaultEntry& e) { e.Password = "Another$Unique5432"; }},
+    };
+    THealthReport report = AnalyzePasswordHealth(vault, Now);
+    for (const TEdit& edit : edits) {
+        edit.Change(vault.Entries(edit.Index));
+        ASSERT_TRUE(ReanalyzeEntry(vault, edit.Index, Now, report)) << edit.Step;
+        ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), edit.Step);
+    }
+
+    // After a sort the findings follow their entries; then one more edit.
+    std::vector<const TVaultEntry*> before;
+    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+        before.push_back(&vault.Entries(i));
+    }
+    vault.SortByTitle();
+    std::vector<std::int32_t> from;
+    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+        from.push_back(std::int32_t(std::find(before.begin(), before.end(), &vault.Entries(i)) - before.begin()));
+    }
+    ReorderHealthReport(report, from);
+    ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), "sorted");
+    vault.Entries(0).Password = "N8#kq2!Lm@v7Zp";
+    ASSERT_TRUE(ReanalyzeEntry(vault, 0, Now, report));
+    ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), "an edit after the sort");
+
+    // What a kept report cannot be brought up to date for.
+    EXPECT_FALSE(ReanalyzeEntry(vault, 0, Now + 1, report)) << "another day: other entries may have grown old";
+    EXPECT_FALSE(ReanalyzeEntry(vault, vault.Count(), Now, report));
+    vault.AddEntry(std::make_unique<TVaultEntry>(EntryOf(UsualVault()[0])));
+    EXPECT_FALSE(ReanalyzeEntry(vault, 0, Now, report)) << "another number of entries";
+    THealthReport empty;
+    EXPECT_FALSE(ReanalyzeEntry(vault, 0, Now, empty));
 }
 
 }  // namespace

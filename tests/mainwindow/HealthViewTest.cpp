@@ -151,6 +151,39 @@ TEST_F(HealthViewTest, AnEditThatRemovesAFindingUpdatesTheViewAtOnce)
     EXPECT_EQ(View().NavList()->SelectedKey(), FromUtf8(HealthKey));
 }
 
+// After an edit only the edited entry is analysed again. Edits that move an entry in the title
+// order and carry passwords between groups must leave what a whole analysis at the next unlock shows.
+TEST_F(HealthViewTest, EditsOneAfterAnotherShowWhatTheNextUnlockShows)
+{
+    OpenVaultWith(HealthVault());
+    SelectNavKey(FromUtf8(HealthKey));
+    const auto edit = [this](const QString& title, const QString& newTitle, const QString& password) {
+        SelectTitle(title);
+        Expect("Edit entry", [newTitle, password](TThemedDialog& dialog) {
+            Input(dialog, "title")->SetText(newTitle);
+            Input(dialog, "password")->SetText(password);
+            Press(dialog);
+        });
+        form->View()->Details()->EditButton()->Click();
+        ASSERT_TRUE(AllDialogsCame());
+    };
+    edit("Bank", "Zeta bank", Shared);                   // moves to the end, joins the three
+    edit("Mail", "Mail", "");                            // leaves them, listed apart
+    edit("Old site", "Aardvark", "abc");                 // moves to the front, weak now
+    edit("Door code", "Door code", "K3#vnR8@wq!Zp2Ls");  // given a password, fresh
+    const QStringList labels = Labels();
+    const QString count = NavCaptions().last();
+    EXPECT_EQ(labels, QStringList({"Aardvark: Weak", "Forum: Reused in 3", "Shop: Reused in 3",
+                                   "Zeta bank: Reused in 3", "Mail: No password"}));
+
+    form->Lock();
+    Submit(TestPassword);
+    ASSERT_TRUE(form->Vault().IsOpen());
+    SelectNavKey(FromUtf8(HealthKey));
+    EXPECT_EQ(Labels(), labels);
+    EXPECT_EQ(NavCaptions().last(), count);
+}
+
 TEST_F(HealthViewTest, WithoutFindingsTheRowHasNoNumberAndTheViewSaysSo)
 {
     OpenVaultWith({{"Solid", "me", "hW9&tY2$bN6*cQ4!", "", "", "", LocalDayCountNow() - 1}});
@@ -197,6 +230,20 @@ TEST_F(HealthViewTest, ABreachedPasswordListIsRememberedAndCheckedInTheBackgroun
     EXPECT_EQ(form->Settings().BreachListPath, listFile);
     form->View()->Health().WaitForLookupsForTesting();
     EXPECT_EQ(NavCaptions().last(), "Password health 6");
+
+    // An edited password is looked up again; the others keep what they were found to be.
+    SelectNavKey(FromUtf8(HealthKey));
+    SelectTitle("Old site");
+    Expect("Edit entry", [](TThemedDialog& dialog) {
+        Input(dialog, "password")->SetText("hW9&tY2$bN6*cQ4!");
+        Press(dialog);
+    });
+    form->View()->Details()->EditButton()->Click();
+    ASSERT_TRUE(AllDialogsCame());
+    form->View()->Health().WaitForLookupsForTesting();
+    EXPECT_EQ(Labels(), QStringList({"Bank: Weak", "Forum: Reused in 3, Breached", "Mail: Reused in 3, Breached",
+                                     "Old site: Reused in 2, Breached", "Shop: Reused in 3, Breached",
+                                     "Solid: Reused in 2, Breached", "Door code: No password"}));
 }
 
 TEST_F(HealthViewTest, LookupsStillRunningWhenTheVaultIsLockedAreDiscarded)
