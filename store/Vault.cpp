@@ -355,5 +355,6 @@ void TVault::Close() noexcept
     WipeBytes(encKey_);
     WipeBytes(macKey_);
     WipeBytes(salt_);
+    WipeBytes(spareImage_);
     isOpen_ = false;
 }

@@ -5,6 +5,8 @@
 #include "store/TextRules.h"
 
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -23,6 +25,15 @@ public:
 
 private:
     TBytes& key_;
+};
+
+// Vaults from this many entries on are digested aside while the file is written.
+constexpr std::size_t DigestAsideFrom = 20000;
+
+// Joins a thread as the scope ends, also when an exception leaves it.
+struct TJoinOnExit {
+    std::thread& Thread;
+    ~TJoinOnExit() { Thread.join(); }
 };
 
 }  // namespace
@@ -76,9 +87,11 @@ void TVault::Derive(std::string_view password, std::span<const std::uint8_t> sal
     }
 }
 
-TBytes TVault::BuildFileImage(const TSHA256Context* start, TEntryDigests* digests) const
+TBytes TVault::BuildFileImage(const TSHA256Context* start, TEntryDigests* digests, TBytes spare) const
 {
-    TBytes image;
+    TBytes image = std::move(spare);
+    SecureZero(image.data(), image.size());
+    image.clear();
     image.reserve(HeaderLength + ContentSizeEstimate() + TagLength);
     image.insert(image.end(), std::begin(Magic), std::end(Magic));
     image.push_back(FormatVersion);
@@ -90,7 +103,29 @@ TBytes TVault::BuildFileImage(const TSHA256Context* start, TEntryDigests* digest
     image.insert(image.end(), iv.begin(), iv.end());
     if (digests != nullptr && start != nullptr) {
         SizeDigests(*digests, entries_.size());
-        AppendContent(image, [this, start, digests](std::size_t i) { DigestInto(*digests, i, *entries_[i], *start); });
+        const auto digestEntry = [this, start, digests](std::size_t i) {
+            DigestInto(*digests, i, *entries_[i], *start);
+        };
+        // A large vault is digested on a second thread while this one writes the document (both
+        // only read the entries); a small one, or with no thread to be had, entry by entry as it
+        // is written, while its texts are at hand.
+        std::thread second;
+        if (entries_.size() >= DigestAsideFrom) {
+            try {
+                second = std::thread([this, &digestEntry] {
+                    for (std::size_t i = 0; i < entries_.size(); ++i) {
+                        digestEntry(i);
+                    }
+                });
+            } catch (const std::system_error&) {
+            }
+        }
+        if (second.joinable()) {
+            const TJoinOnExit join{second};
+            AppendContent(image);
+        } else {
+            AppendContent(image, digestEntry);
+        }
     } else {
         AppendContent(image);  // the plain text exists only here, and is encrypted in place at once
     }

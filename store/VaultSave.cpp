@@ -121,7 +121,7 @@ TSaveOutcome TVault::WriteVaultFile()
     TSHA256Context start;
     DigestStart(start);
     TEntryDigests digests;
-    TBytes image = BuildFileImage(&start, &digests);
+    TBytes image = BuildFileImage(&start, &digests, std::move(spareImage_));
     SecureZero(&start, sizeof start);
     MakeFolders(folder);
     struct stat written {};
@@ -143,7 +143,9 @@ TSaveOutcome TVault::WriteVaultFile()
     // The renamed file is the one written, and the digests taken while building it are the
     // new common version.
     const TFileStamp stamp = VaultFileStamp(image, written);
-    WipeBytes(image);
+    SecureZero(image.data(), image.size());
+    image.clear();
+    spareImage_ = std::move(image);
     RememberFile(stamp, digests);
     const TSaveOutcome outcome = FlushFolder(folder);
     if (outcome == TSaveOutcome::soConfirmed) {

@@ -402,9 +402,10 @@ public:
     // -------------------------------------------------------------------
 
     // The complete file bytes for the current entries, with a fresh IV. With `digests`, each
-    // entry's content digest is taken (from `start`, see DigestStart) right after the entry is
-    // written, while its texts are still at hand.
-    TBytes BuildFileImage(const TSHA256Context* start = nullptr, TEntryDigests* digests = nullptr) const;
+    // entry's content digest is taken (from `start`, see DigestStart) while the file is built. A
+    // `spare` buffer is written into, its room kept, rather than new memory.
+    TBytes BuildFileImage(const TSHA256Context* start = nullptr, TEntryDigests* digests = nullptr,
+                          TBytes spare = {}) const;
     // Open after the key derivation: checks the tag in constant time, then decrypts the content in
     // place and loads it. Wipes the image in every case; raises EVaultAuthError on a wrong tag.
     // Does not change FileName, keys or IsOpen.
@@ -497,6 +498,9 @@ private:
     TMergeBase base_;
     // SHA-256 after a random key block: the start of every content digest. Made once per vault.
     TBytes digestStart_;
+    // The last save's file image, wiped and emptied with its room kept, for the next save: a
+    // large vault's image is tens of megabytes, and fresh pages cost a fault each.
+    TBytes spareImage_;
     // Mutable: a look that finds the same version in a new place (ChangedOnDisk) notes the place.
     mutable TFileStamp stamp_;
     TMergeReport lastMerge_;
