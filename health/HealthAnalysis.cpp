@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -131,6 +133,9 @@ void CheckBreaches(THealthReport& report, TBreachList& breaches, const std::vect
     }
 }
 
+template <typename TEntryAt>
+void Conclude(THealthReport& report, TBreachList* breaches, const TEntryAt& entryAt);
+
 // Entries from this many on are analysed by two threads, each taking half: the findings of one
 // entry do not depend on another's, and a large vault is worked through in about half the time.
 constexpr std::int32_t TwoThreadsFrom = 20000;
@@ -141,10 +146,6 @@ void Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachLis
     // The list of findings keeps its memory from the last analysis: a large vault's would
     // otherwise be new pages to fault in every time.
     report.Entries.assign(std::size_t(count), TEntryHealth{});
-    report.WithFindings = 0;
-    report.WithoutPassword = 0;
-    report.BreachesChecked = false;
-    report.BreachError.clear();
 
     // Per-entry findings, and the digest of every non-empty password at the entry's position.
     // The entries' fields are cold: each entry is asked for a few places ahead, and its password
@@ -173,6 +174,20 @@ void Analyze(std::int32_t count, const TEntryAt& entryAt, double now, TBreachLis
     InTwoHalves(std::size_t(count), std::size_t(TwoThreadsFrom), [&analyseRange](std::size_t begin, std::size_t end) {
         analyseRange(std::int32_t(begin), std::int32_t(end));
     });
+    Conclude(report, breaches, entryAt);
+}
+
+// What follows the findings of each entry: reuse from the digests, the breach lookups when a list
+// is given, and the totals.
+template <typename TEntryAt>
+void Conclude(THealthReport& report, TBreachList* breaches, const TEntryAt& entryAt)
+{
+    const auto count = std::int32_t(report.Entries.size());
+    std::uint8_t* const digests = report.Digests.data();
+    report.WithFindings = 0;
+    report.WithoutPassword = 0;
+    report.BreachesChecked = false;
+    report.BreachError.clear();
 
     // The digest slots: the entries that have a password, in order.
     std::vector<std::int32_t> entryOf;  // digest slot -> entry position
@@ -282,6 +297,42 @@ void AnalyzePasswordHealth(const TVault& vault, double now, THealthReport& repor
     Analyze(
         vault.Count(), [&vault](std::int32_t i) -> const TVaultEntry& { return vault.Entries(i); }, now, breaches,
         report);
+}
+
+struct THealthAnalysis::TState {
+    double Now;
+    TPasswordDigester Digester;
+    THealthReport Report;
+};
+
+THealthAnalysis::THealthAnalysis(double now) : state_(std::make_unique<TState>(now))
+{
+    state_->Digester.KeepIn(state_->Report.DigestState);
+    state_->Report.AnalysedAt = now;
+}
+
+THealthAnalysis::~THealthAnalysis() = default;
+
+void THealthAnalysis::Add(const TVaultEntry& entry)
+{
+    THealthReport& report = state_->Report;
+    const std::size_t index = report.Entries.size();
+    report.Entries.emplace_back();
+    report.Digests.resize((index + 1) * DigestLength);
+    AnalyseEntry(entry, std::int32_t(index), state_->Now, state_->Digester, report.Entries.back(),
+                 report.Digests.data() + index * DigestLength);
+}
+
+std::int32_t THealthAnalysis::Count() const noexcept
+{
+    return std::int32_t(state_->Report.Entries.size());
+}
+
+void THealthAnalysis::Finish(THealthReport& report)
+{
+    std::swap(report, state_->Report);
+    // Without a list Conclude never asks for an entry.
+    Conclude(report, nullptr, [](std::int32_t) -> const TVaultEntry& { std::abort(); });
 }
 
 bool ReanalyzeEntry(const TVault& vault, std::int32_t index, double now, THealthReport& report)

@@ -242,8 +242,18 @@ void TVault::CountCategories(std::vector<TCategoryCount>& list, std::int32_t& un
         }
         return hash;
     };
-    for (const auto& entry : entries_) {
-        const std::string_view category = TrimControlAndSpace(entry->Category);
+    // The entries lie apart in memory: each is asked for a few places ahead, and its category's
+    // text (inside the entry when short) a little later.
+    constexpr std::size_t EntryAhead = 8;
+    constexpr std::size_t TextAhead = 4;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (i + EntryAhead < entries_.size()) {
+            __builtin_prefetch(&entries_[i + EntryAhead]->Category);
+        }
+        if (i + TextAhead < entries_.size()) {
+            __builtin_prefetch(entries_[i + TextAhead]->Category.data());
+        }
+        const std::string_view category = TrimControlAndSpace(entries_[i]->Category);
         if (category.empty()) {
             ++uncategorized;
             continue;
