@@ -214,6 +214,7 @@ void BM_Save(benchmark::State& state)
     for (auto _ : state) {
         source.Vault.Save();
     }
+    // Beyond the image kept from the saves before.
     const std::size_t peak = PeakGrowth([&] { source.Vault.Save(); });
     state.counters["file_MB"] = source.FileMB();
     state.counters["peak_x_file"] = static_cast<double>(peak) / (source.FileMB() * 1e6);
@@ -591,7 +592,14 @@ void BM_GoalSaveAfterEdit(benchmark::State& state)
         goals::AddSample("save.cpu", cost.CpuMs);
         goals::AddSample("save.wall", cost.WallMs);
     }
-    const std::size_t peak = PeakGrowth([&] { vault.Save(); });
+    // A vault keeps its last file image's memory for the next save: the peak is taken on the
+    // first save of a vault just opened (from a copy of the file), which maps its image afresh.
+    const std::string copy = source.File + ".peak";
+    std::filesystem::copy_file(source.File, copy, std::filesystem::copy_options::overwrite_existing);
+    TVault opened;
+    opened.Open(copy, BenchPassword);
+    opened.Entries(0).Notes = "edited";
+    const std::size_t peak = PeakGrowth([&] { opened.Save(); });
     goals::AddSample("save.peak", static_cast<double>(peak) / (source.FileMB() * 1e6));
 }
 
