@@ -136,6 +136,9 @@ void CheckBreaches(THealthReport& report, TBreachList& breaches, const std::vect
 template <typename TEntryAt>
 void Conclude(THealthReport& report, TBreachList* breaches, const TEntryAt& entryAt);
 
+// The most entries an update adds, removes and edits at once; beyond that a whole analysis.
+constexpr std::size_t MostChangesUpdated = 16;
+
 // Entries from this many on are analysed by two threads, each taking half: the findings of one
 // entry do not depend on another's, and a large vault is worked through in about half the time.
 constexpr std::int32_t TwoThreadsFrom = 20000;
@@ -335,82 +338,94 @@ void THealthAnalysis::Finish(THealthReport& report)
     Conclude(report, nullptr, [](std::int32_t) -> const TVaultEntry& { std::abort(); });
 }
 
-bool ReanalyzeEntry(const TVault& vault, std::int32_t index, double now, THealthReport& report)
+bool UpdateHealthReport(const TVault& vault, std::span<const std::int32_t> from, std::int32_t changed, double now,
+                        THealthReport& report)
 {
     const std::size_t count = std::size_t(vault.Count());
-    if (index < 0 || std::size_t(index) >= count || report.Entries.size() != count ||
-        report.Digests.size() != count * DigestLength || report.DigestState.size() != TPasswordDigester::StateSize ||
-        std::floor(now) != std::floor(report.AnalysedAt)) {
+    const std::size_t before = report.Entries.size();
+    if (from.size() != count || report.Digests.size() != before * DigestLength ||
+        report.DigestState.size() != TPasswordDigester::StateSize || std::floor(now) != std::floor(report.AnalysedAt) ||
+        changed >= std::int32_t(count)) {
         return false;
     }
+    // Every earlier position at most once; what is not taken was removed.
+    std::vector<std::uint8_t> taken(before, 0);
+    std::size_t added = 0;
+    for (const std::int32_t position : from) {
+        if (position < 0) {
+            ++added;
+        } else if (std::size_t(position) >= before || taken[std::size_t(position)] != 0) {
+            return false;
+        } else {
+            taken[std::size_t(position)] = 1;
+        }
+    }
+    const std::size_t removed = before - (count - added);
+    if (added + removed + (changed >= 0 ? 1 : 0) > MostChangesUpdated) {
+        return false;
+    }
+
     const TPasswordDigester digester(report.DigestState);
-    std::uint8_t* const digests = report.Digests.data();
-    const auto digestAt = [digests](std::size_t i) { return digests + i * DigestLength; };
-    TEntryHealth& health = report.Entries[std::size_t(index)];
-    const bool hadPassword = !health.NoPassword;
-    std::uint8_t before[DigestLength];
-    const TWipeOnExit wipeBefore{before, sizeof before};
-    std::memcpy(before, digestAt(std::size_t(index)), DigestLength);
-
-    // Count the entry's findings out, and its old password's group (sharing entries lose one).
-    std::int32_t withFindings = report.WithFindings - (health.HasFinding() ? 1 : 0);
-    std::int32_t withoutPassword = report.WithoutPassword - (health.NoPassword ? 1 : 0);
-    const auto samePassword = [&](std::size_t i, const std::uint8_t* digest) {
-        return !report.Entries[i].NoPassword && std::memcmp(digestAt(i), digest, DigestLength) == 0;
+    const auto digestIn = [](const TBytes& digests, std::size_t i) { return digests.data() + i * DigestLength; };
+    // The passwords whose groups change: those that left (removed entries, the edited entry's old
+    // one) and those that came.
+    TBytes moved;
+    const auto noteGroup = [&moved](const std::uint8_t* digest) {
+        moved.insert(moved.end(), digest, digest + DigestLength);
     };
-    const auto setGroup = [&](const std::vector<std::int32_t>& members, std::int32_t reusedIn) {
-        for (const std::int32_t member : members) {
-            TEntryHealth& other = report.Entries[std::size_t(member)];
-            withFindings -= other.HasFinding() ? 1 : 0;
-            other.ReusedIn = reusedIn;
-            withFindings += other.HasFinding() ? 1 : 0;
+    for (std::size_t position = 0; position < before; ++position) {
+        if (taken[position] == 0 && !report.Entries[position].NoPassword) {
+            noteGroup(digestIn(report.Digests, position));
         }
-    };
-    std::vector<std::int32_t> group;
-    if (hadPassword) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i != std::size_t(index) && samePassword(i, before)) {
-                group.push_back(std::int32_t(i));
-            }
-        }
-        setGroup(group, group.size() >= 2 ? std::int32_t(group.size()) : 0);
+    }
+    if (changed >= 0 && from[std::size_t(changed)] >= 0 &&
+        !report.Entries[std::size_t(from[std::size_t(changed)])].NoPassword) {
+        noteGroup(digestIn(report.Digests, std::size_t(from[std::size_t(changed)])));
     }
 
-    // The entry as it is now, then its new password's group (sharing entries gain one).
-    AnalyseEntry(vault.Entries(index), index, now, digester, health, digestAt(std::size_t(index)));
-    if (!health.NoPassword) {
-        group.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i != std::size_t(index) && samePassword(i, digestAt(std::size_t(index)))) {
-                group.push_back(std::int32_t(i));
+    // The findings in the new order: kept ones moved along, new and edited entries analysed.
+    std::vector<TEntryHealth> entries(count);
+    TBytes digests(count * DigestLength);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t position = from[i];
+        if (position >= 0 && std::int32_t(i) != changed) {
+            entries[i] = report.Entries[std::size_t(position)];
+            entries[i].Index = std::int32_t(i);
+            std::memcpy(digests.data() + i * DigestLength, digestIn(report.Digests, std::size_t(position)),
+                        DigestLength);
+        } else {
+            AnalyseEntry(vault.Entries(std::int32_t(i)), std::int32_t(i), now, digester, entries[i],
+                         digests.data() + i * DigestLength);
+            if (!entries[i].NoPassword) {
+                noteGroup(digestIn(digests, i));
             }
-        }
-        const std::int32_t reusedIn = group.empty() ? 0 : std::int32_t(group.size()) + 1;
-        setGroup(group, reusedIn);
-        health.ReusedIn = reusedIn;
-    }
-    withFindings += health.HasFinding() ? 1 : 0;
-    withoutPassword += health.NoPassword ? 1 : 0;
-    report.WithFindings = withFindings;
-    report.WithoutPassword = withoutPassword;
-    report.BreachesChecked = false;
-    return true;
-}
-
-void ReorderHealthReport(THealthReport& report, std::span<const std::int32_t> from)
-{
-    std::vector<TEntryHealth> entries(from.size());
-    TBytes digests(report.Digests.size() == report.Entries.size() * DigestLength ? report.Digests.size() : 0);
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        const std::size_t source = std::size_t(from[i]);
-        entries[i] = report.Entries[source];
-        entries[i].Index = std::int32_t(i);
-        if (!digests.empty()) {
-            std::memcpy(digests.data() + i * DigestLength, report.Digests.data() + source * DigestLength, DigestLength);
         }
     }
     report.Entries.swap(entries);
     report.Digests.swap(digests);  // the old order is wiped as it is released
+
+    // Each changed group counted again, in one pass over the digests each.
+    std::vector<std::int32_t> members;
+    for (std::size_t g = 0; g < moved.size(); g += DigestLength) {
+        const std::uint8_t* digest = moved.data() + g;
+        members.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!report.Entries[i].NoPassword && std::memcmp(digestIn(report.Digests, i), digest, DigestLength) == 0) {
+                members.push_back(std::int32_t(i));
+            }
+        }
+        for (const std::int32_t member : members) {
+            report.Entries[std::size_t(member)].ReusedIn = members.size() >= 2 ? std::int32_t(members.size()) : 0;
+        }
+    }
+    report.WithFindings = 0;
+    report.WithoutPassword = 0;
+    for (const TEntryHealth& health : report.Entries) {
+        report.WithFindings += health.HasFinding() ? 1 : 0;
+        report.WithoutPassword += health.NoPassword ? 1 : 0;
+    }
+    report.BreachesChecked = false;
+    return true;
 }
 
 THealthReport AnalyzePasswordHealth(const TVault& vault, double now, TBreachList* breaches)

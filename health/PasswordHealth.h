@@ -158,7 +158,7 @@ struct THealthReport {
     bool BreachesChecked = false;       // a list was given and every lookup succeeded
     std::string BreachError;            // the list's error message when a lookup failed; empty otherwise
 
-    // Kept for ReanalyzeEntry, in wiped memory: the analysis's digest key (its prepared HMAC
+    // Kept for UpdateHealthReport, in wiped memory: the analysis's digest key (its prepared HMAC
     // state), each entry's password digest at the entry's position (zeros for none), and `now`.
     TBytes DigestState;
     TBytes Digests;
@@ -196,16 +196,18 @@ private:
     std::unique_ptr<TState> state_;
 };
 
-// After entry `index` alone changed since `report` was made from `vault` (its password, history
-// or date; no entry added, removed or moved), analyses that entry again at `now` and updates the
-// reuse counts of the entries that shared its old password or share its new one, and the totals:
-// the same findings a whole new analysis gives, in one pass over the kept digests. The entry's
-// breach finding is cleared and BreachesChecked reset: its password has not been looked up. Returns
-// false, changing nothing, when the report cannot be brought up to date so (made for another
-// number of entries, without digests, or on another day, when other entries may have grown old).
-bool ReanalyzeEntry(const TVault& vault, std::int32_t index, double now, THealthReport& report);
-// Puts a report in a new order of the same entries: position i takes what position from[i] held.
-void ReorderHealthReport(THealthReport& report, std::span<const std::int32_t> from);
+// Brings `report` up to date with `vault` after a few entries were added, removed or edited since
+// it was made (and the vault perhaps put in another order): `from[i]` is the position in the
+// report of what is now entry i, -1 for an entry new since, and `changed` the entry (its position
+// now) edited since, -1 for none. New and edited entries are analysed, the other findings move
+// with their entries, and the reuse counts of the passwords that came or left are counted again:
+// the same findings a whole new analysis gives, in a pass over the kept digests per changed
+// password. New and edited entries are not marked breached and BreachesChecked is reset: their
+// passwords have not been looked up. Returns false, changing nothing, when the report cannot be
+// brought up to date so: `from` does not fit it, it holds no digests, more than a few entries
+// changed, or `now` is another day than the report's (other entries may have grown old).
+bool UpdateHealthReport(const TVault& vault, std::span<const std::int32_t> from, std::int32_t changed, double now,
+                        THealthReport& report);
 
 // The date an entry's password was last set: the newest date of its password history, else
 // Modified; 0 when neither is a known date.

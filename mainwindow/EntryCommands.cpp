@@ -87,7 +87,7 @@ void TEntryCommands::NewEntry()
     vault.AddEntry(std::move(entry));
     const bool saved = context_.Session.Save();
     view.SearchBox()->Clear();
-    view.FillNavigation();
+    view.FillNavigationAfter(added);
     view.RefreshList(added);
     if (view.EntryList()->Selected() != added) {
         // The dialog moved the entry out of the chosen category: show it under "All items".
@@ -110,7 +110,7 @@ void TEntryCommands::EditEntry()
         return;
     }
     const bool saved = context_.Session.Save();
-    context_.View.FillNavigation(*entry);
+    context_.View.FillNavigationAfter(entry);
     context_.View.RefreshList(entry);
     AfterChange(saved, "Changes saved", tkSuccess);
 }
@@ -130,7 +130,7 @@ void TEntryCommands::DeleteEntry()
     context_.View.EntryList()->SetEntries({}, nullptr);
     context_.Session.Vault().DeleteEntry(entry);
     const bool saved = context_.Session.Save();
-    context_.View.FillNavigation();
+    context_.View.FillNavigationAfter(nullptr);
     context_.View.RefreshList(nullptr);
     AfterChange(saved, title + " deleted", tkNeutral);
 }

@@ -92,37 +92,38 @@ void THealthView::Analyse(const TVault& vault)
     Analysed(vault);
 }
 
-void THealthView::Reanalyse(const TVault& vault, const TVaultEntry& changed)
+void THealthView::Reanalyse(const TVault& vault, const TVaultEntry* changed)
 {
-    const std::size_t count = std::size_t(vault.Count());
-    if (owners_.size() != count || report_.Entries.size() != count || count == 0) {
+    if (owners_.size() != report_.Entries.size() || vault.Count() == 0) {
         Analyse(vault);
         return;
     }
-    // The same entries, perhaps in another order (the list sorts the vault by title): their
-    // findings follow them. An entry the last analysis did not see means a larger change.
-    std::size_t firstMoved = 0;
-    while (firstMoved < count && owners_[firstMoved] == &vault.Entries(std::int32_t(firstMoved))) {
-        ++firstMoved;
-    }
-    if (firstMoved < count) {
-        std::vector<std::int32_t> from(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            from[i] = PositionOf(&vault.Entries(std::int32_t(i)));
-            if (from[i] < 0) {
-                Analyse(vault);
-                return;
-            }
+    // Where the last analysis saw each entry, by its address (an entry it did not see is new);
+    // the list sorts the vault by title, so entries may have moved.
+    const auto count = std::size_t(vault.Count());
+    std::vector<std::int32_t> from(count);
+    std::int32_t changedAt = -1;
+    bool moved = count != owners_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const TVaultEntry* entry = &vault.Entries(std::int32_t(i));
+        if (i < owners_.size() && owners_[i] == entry) {
+            from[i] = std::int32_t(i);
+        } else {
+            from[i] = PositionOf(entry);
+            moved = true;
         }
-        ReorderHealthReport(report_, from);
-        IndexOwners(vault);
+        if (entry == changed) {
+            changedAt = std::int32_t(i);
+        }
     }
-    const std::int32_t position = PositionOf(&changed);
     ++generation_;
     CancelLookups();
-    if (position < 0 || !ReanalyzeEntry(vault, position, LocalDayCountNow(), report_)) {
+    if (!UpdateHealthReport(vault, from, changedAt, LocalDayCountNow(), report_)) {
         Analyse(vault);
         return;
+    }
+    if (moved) {
+        IndexOwners(vault);
     }
     Analysed(vault);
 }

@@ -1,6 +1,6 @@
 // THealthView: what the "Password health" row of the sidebar shows. The findings of every entry
 // (weak, reused, old) are worked out on the user-interface thread when the vault opens and after
-// each change; after an edit of one entry, for that entry alone. The lookups in a
+// each change; after an edit, an addition or a deletion, for that entry alone. The lookups in a
 // breached-password list read a file that may be tens of gigabytes on a slow disk, so they run on
 // a worker thread of their own and their result is applied when it arrives, unless the vault was
 // changed or let go of meanwhile.
@@ -38,11 +38,12 @@ public:
     // Works out the findings of the vault as it is now, and starts the breach lookups when a list
     // is set. A lookup still running for an earlier state is cancelled and its result discarded.
     void Analyse(const TVault& vault);
-    // The same after `changed` alone was edited since the last Analyse or Reanalyse (no entry added,
-    // removed or changed otherwise; the vault may have been put in another order): only that
-    // entry is analysed again, with the reuse counts it shares. Falls back to Analyse when the
-    // findings kept cannot be brought up to date so.
-    void Reanalyse(const TVault& vault, const TVaultEntry& changed);
+    // The same after one change the window made itself since the last Analyse or Reanalyse:
+    // `changed` edited or added, or one entry deleted (changed nullptr); the vault may also have
+    // been put in another order. Only new and edited entries are analysed; the other findings
+    // follow their entries. Falls back to Analyse when the findings kept cannot be brought up to
+    // date so. Entries changed in place in any other way need Analyse.
+    void Reanalyse(const TVault& vault, const TVaultEntry* changed);
     // Forgets the vault: its findings, and the result of any lookup still running.
     void Release();
 

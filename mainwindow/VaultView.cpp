@@ -220,7 +220,7 @@ void TVaultView::FillNavigation()
     FillNavigationRows();
 }
 
-void TVaultView::FillNavigation(const TVaultEntry& edited)
+void TVaultView::FillNavigationAfter(const TVaultEntry* changed)
 {
     listedCurrent_ = false;
     if (vault_ != nullptr) {
@@ -228,7 +228,7 @@ void TVaultView::FillNavigation(const TVaultEntry& edited)
         if (vault_->LastMerge().ChangedEntries()) {
             health_->Analyse(*vault_);
         } else {
-            health_->Reanalyse(*vault_, edited);
+            health_->Reanalyse(*vault_, changed);
         }
     }
     FillNavigationRows();

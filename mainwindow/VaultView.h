@@ -38,9 +38,10 @@ public:
     // findings, the categories with their counts, "Uncategorized". The password health is worked
     // out again first (this follows every change). The selected row stays when it still exists.
     void FillNavigation();
-    // The same after `edited` alone changed, and no merge came with the save: only its health
+    // The same after the window itself edited or added `changed`, or deleted an entry (changed
+    // nullptr): unless the save merged another writer's changes, only the changed entry's health
     // is worked out again.
-    void FillNavigation(const TVaultEntry& edited);
+    void FillNavigationAfter(const TVaultEntry* changed);
     // The rows alone, with the password health as last worked out.
     void FillNavigationRows();
     // Selects the category's row: the exact name, else the row the name was joined into.

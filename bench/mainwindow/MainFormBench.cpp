@@ -8,8 +8,8 @@
 //   the steps the entry dialog's Save sets off, without the dialog;
 // - one keystroke in the search box until the list is repainted;
 // - filling the sidebar: its rows (the categories with their counts), and the whole refresh a
-//   change runs (the password health check, then the rows): after an edit, of the edited entry;
-//   after an unlock, add or delete, of every entry.
+//   change runs (the password health check, then the rows): after an edit, addition or deletion,
+//   of that entry; after an unlock or a merge, of every entry.
 // Each timed figure is one such action. Times are the processor time of the window's thread
 // (wall time in brackets), medians of every run; the goals are printed at the end.
 #include "mainwindow/MainForm.h"
@@ -149,7 +149,7 @@ void BM_EditSavedAndAnswering(benchmark::State& state)
         entry->Notes = ("Edited " + std::to_string(++edits)).c_str();
         const goals::TCost cost = goals::Measure([&] {
             form.SaveVault();
-            form.View()->FillNavigation(*entry);
+            form.View()->FillNavigationAfter(entry);
             form.RefreshList(entry);
             QCoreApplication::processEvents();
         });
@@ -222,8 +222,8 @@ void BM_FillSidebarRows(benchmark::State& state)
     }
 }
 
-// What an edit of one entry runs: that entry's password health worked out again (here its
-// password changes, so reuse counts move), then the rows.
+// What an edit, addition or deletion of one entry runs: that entry's password health worked out
+// again (here an edit of its password, so reuse counts move), then the rows.
 void BM_FillSidebarAfterEdit(benchmark::State& state)
 {
     TBenchWindow& window = BenchWindow();
@@ -236,12 +236,12 @@ void BM_FillSidebarAfterEdit(benchmark::State& state)
     int edits = 0;
     for (auto _ : state) {
         entry->Password = ++edits % 2 == 0 ? "pw-1-Xq7!vR2#" : "a new password";
-        const goals::TCost cost = goals::Measure([&] { window.Form().View()->FillNavigation(*entry); });
+        const goals::TCost cost = goals::Measure([&] { window.Form().View()->FillNavigationAfter(entry); });
         goals::AddSample("sidebar.edit.cpu", cost.CpuMs);
     }
 }
 
-// What every unlock, add and delete runs: the password health check of every entry, then the rows.
+// What every unlock and merge runs: the password health check of every entry, then the rows.
 void BM_FillSidebarWithHealthCheck(benchmark::State& state)
 {
     TBenchWindow& window = BenchWindow();
@@ -294,8 +294,9 @@ int main(int argc, char** argv)
                           slowestName, "", 16);
     }
     goals::ReportTime("filling the sidebar, 100 000 entries in 1 000 categories", "sidebar.rows.cpu", "", 20);
-    goals::ReportTime("  the same after an edit, with that entry's health check", "sidebar.edit.cpu", "", 20);
-    goals::ReportTime("  the same after an unlock, add or delete, with every entry's health check", "sidebar.cpu",
+    goals::ReportTime("  the same after an edit, add or delete, with that entry's health check", "sidebar.edit.cpu", "",
+                      20);
+    goals::ReportTime("  the same after an unlock or merge, with every entry's health check", "sidebar.cpu",
                       "sidebar.wall", 20);
     benchmark::Shutdown();
     return 0;

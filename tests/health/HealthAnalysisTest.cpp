@@ -333,66 +333,112 @@ TEST(HealthAnalysis, AnAnalysisFedEntryByEntryGivesTheWholeAnalysis)
     ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), "fed");
 
     vault.Entries(1).Password = "1234";
-    ASSERT_TRUE(ReanalyzeEntry(vault, 1, Now, report));
+    const std::vector<std::int32_t> same = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    ASSERT_EQ(same.size(), std::size_t(vault.Count()));
+    ASSERT_TRUE(UpdateHealthReport(vault, same, 1, Now, report));
     ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), "an edit after");
 }
 
-// Edits one after another on the same report, each analysed again alone, against a whole new
-// analysis after each: passwords joining, leaving and changing groups, emptied and set, dates.
-TEST(HealthAnalysis, AnEditedEntryAnalysedAgainGivesWhatAWholeAnalysisGives)
+std::vector<const TVaultEntry*> Addresses(const TVault& vault)
+{
+    std::vector<const TVaultEntry*> addresses;
+    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+        addresses.push_back(&vault.Entries(i));
+    }
+    return addresses;
+}
+
+// Where each entry of the vault was before a change, by its address; -1 for one new since.
+std::vector<std::int32_t> PositionsBefore(const std::vector<const TVaultEntry*>& before, const TVault& vault)
+{
+    std::vector<std::int32_t> from;
+    for (std::int32_t i = 0; i < vault.Count(); ++i) {
+        const auto found = std::find(before.begin(), before.end(), &vault.Entries(i));
+        from.push_back(found == before.end() ? -1 : std::int32_t(found - before.begin()));
+    }
+    return from;
+}
+
+// Changes one after another, the same report brought up to date after each, against a whole new
+// analysis after each: passwords joining, leaving and changing groups, emptied and set, dates,
+// entries added and deleted, the vault sorted.
+TEST(HealthAnalysis, AReportBroughtUpToDateGivesWhatAWholeAnalysisGives)
 {
     TVault vault;
     for (const TEntryCase& c : UsualVault()) {
         vault.AddEntry(std::make_unique<TVaultEntry>(EntryOf(c)));
     }
-    struct TEdit {
+    struct TChange {
         const char* Step;
-        std::int32_t Index;
-        std::function<void(TVaultEntry&)> Change;
+        std::function<std::int32_t(TVault&)> Apply;  // returns the edited entry's position, or -1
     };
-    const std::vector<TEdit> edits = {
-        {"a reused password made unique (the group of three shrinks)", 2,
-         [](TVaultEntry& e) { e.Password = "Unique!Pass#9876"; }},
-        {"its group of two shrinks to none", 3, [](TVaultEntry& e) { e.Password = "Another$Unique5432"; }},
-        {"a strong password joins the weak pair", 1, [](TVaultEntry& e) { e.Password = "1234"; }},
-        {"the weak password emptied", 0, [](TVaultEntry& e) { e.Password.clear(); }},
-        {"the empty one given a shared password", 12, [](TVaultEntry& e) { e.Password = "1234"; }},
-        {"only the date: an old password made recent", 5, [](TVaultEntry& e) { e.Modified = LastWeek; }},
-        {"a history that makes it old", 11,
-         [](TVaultEntry& e) { e.History.emplace_back("before", DayCountOf(2021, 2, 2)); }},
-        {"the same password written again", 13, [](TVaultEntry& e) { e.Password = "1234"; }},
-        {"two groups meet", 4, [](TVaultEntry& e) { e.Password = "Another$Unique5432"; }},
+    const auto edit = [](std::int32_t index, std::function<void(TVaultEntry&)> change) {
+        return [index, change](TVault& v) {
+            change(v.Entries(index));
+            return index;
+        };
+    };
+    const auto add = [](const char* password) {
+        return [password](TVault& v) {
+            v.AddEntry(std::make_unique<TVaultEntry>(EntryOf({"added", password, LastWeek, {}})));
+            return v.Count() - 1;
+        };
+    };
+    const auto remove = [](std::int32_t index) {
+        return [index](TVault& v) {
+            v.DeleteEntry(&v.Entries(index));
+            return -1;
+        };
+    };
+    const std::vector<TChange> changes = {
+        {"a reused password made unique (the group of three shrinks)",
+         edit(2, [](TVaultEntry& e) { e.Password = "Unique!Pass#9876"; })},
+        {"its group of two shrinks to none", edit(3, [](TVaultEntry& e) { e.Password = "Another$Unique5432"; })},
+        {"a strong password joins the weak pair", edit(1, [](TVaultEntry& e) { e.Password = "1234"; })},
+        {"the weak password emptied", edit(0, [](TVaultEntry& e) { e.Password.clear(); })},
+        {"the empty one given a shared password", edit(12, [](TVaultEntry& e) { e.Password = "1234"; })},
+        {"only the date: an old password made recent", edit(5, [](TVaultEntry& e) { e.Modified = LastWeek; })},
+        {"a history that makes it old",
+         edit(11, [](TVaultEntry& e) { e.History.emplace_back("before", DayCountOf(2021, 2, 2)); })},
+        {"the same password written again", edit(13, [](TVaultEntry& e) { e.Password = "1234"; })},
+        {"two groups meet", edit(4, [](TVaultEntry& e) { e.Password = "Another$Unique5432"; })},
+        {"an entry added with a shared password", add("1234")},
+        {"an entry added without one", add("")},
+        {"a member of a group of five deleted", remove(1)},
+        {"a unique one deleted", remove(5)},
+        {"sorted by title",
+         [](TVault& v) {
+             v.SortByTitle();
+             return -1;
+         }},
+        {"an edit after the sort", edit(0, [](TVaultEntry& e) { e.Password = "N8#kq2!Lm@v7Zp"; })},
+        {"the last of a pair deleted", remove(0)},
     };
     THealthReport report = AnalyzePasswordHealth(vault, Now);
-    for (const TEdit& edit : edits) {
-        edit.Change(vault.Entries(edit.Index));
-        ASSERT_TRUE(ReanalyzeEntry(vault, edit.Index, Now, report)) << edit.Step;
-        ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), edit.Step);
+    for (const TChange& change : changes) {
+        const std::vector<const TVaultEntry*> before = Addresses(vault);
+        const std::int32_t changed = change.Apply(vault);
+        ASSERT_TRUE(UpdateHealthReport(vault, PositionsBefore(before, vault), changed, Now, report)) << change.Step;
+        ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), change.Step);
     }
-
-    // After a sort the findings follow their entries; then one more edit.
-    std::vector<const TVaultEntry*> before;
-    for (std::int32_t i = 0; i < vault.Count(); ++i) {
-        before.push_back(&vault.Entries(i));
-    }
-    vault.SortByTitle();
-    std::vector<std::int32_t> from;
-    for (std::int32_t i = 0; i < vault.Count(); ++i) {
-        from.push_back(std::int32_t(std::find(before.begin(), before.end(), &vault.Entries(i)) - before.begin()));
-    }
-    ReorderHealthReport(report, from);
-    ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), "sorted");
-    vault.Entries(0).Password = "N8#kq2!Lm@v7Zp";
-    ASSERT_TRUE(ReanalyzeEntry(vault, 0, Now, report));
-    ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), "an edit after the sort");
 
     // What a kept report cannot be brought up to date for.
-    EXPECT_FALSE(ReanalyzeEntry(vault, 0, Now + 1, report)) << "another day: other entries may have grown old";
-    EXPECT_FALSE(ReanalyzeEntry(vault, vault.Count(), Now, report));
-    vault.AddEntry(std::make_unique<TVaultEntry>(EntryOf(UsualVault()[0])));
-    EXPECT_FALSE(ReanalyzeEntry(vault, 0, Now, report)) << "another number of entries";
+    const std::vector<std::int32_t> same = PositionsBefore(Addresses(vault), vault);
+    EXPECT_FALSE(UpdateHealthReport(vault, same, 0, Now + 1, report))
+        << "another day: other entries may have grown old";
+    EXPECT_FALSE(UpdateHealthReport(vault, same, vault.Count(), Now, report));
+    std::vector<std::int32_t> twice = same;
+    twice[1] = twice[0];
+    EXPECT_FALSE(UpdateHealthReport(vault, twice, -1, Now, report)) << "one earlier entry in two places";
+    EXPECT_FALSE(UpdateHealthReport(vault, std::vector<std::int32_t>(same.begin() + 1, same.end()), -1, Now, report));
+    const std::vector<const TVaultEntry*> before = Addresses(vault);
+    for (int i = 0; i < 17; ++i) {
+        add("many")(vault);
+    }
+    EXPECT_FALSE(UpdateHealthReport(vault, PositionsBefore(before, vault), -1, Now, report)) << "many added";
     THealthReport empty;
-    EXPECT_FALSE(ReanalyzeEntry(vault, 0, Now, empty));
+    EXPECT_FALSE(UpdateHealthReport(vault, PositionsBefore(before, vault), -1, Now, empty));
+    ExpectSameFindings(AnalyzePasswordHealth(TVault(), Now), empty, "nothing changed");
 }
 
 }  // namespace

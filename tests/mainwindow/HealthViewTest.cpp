@@ -151,9 +151,10 @@ TEST_F(HealthViewTest, AnEditThatRemovesAFindingUpdatesTheViewAtOnce)
     EXPECT_EQ(View().NavList()->SelectedKey(), FromUtf8(HealthKey));
 }
 
-// After an edit only the edited entry is analysed again. Edits that move an entry in the title
-// order and carry passwords between groups must leave what a whole analysis at the next unlock shows.
-TEST_F(HealthViewTest, EditsOneAfterAnotherShowWhatTheNextUnlockShows)
+// After an edit, an addition or a deletion only the entry changed is analysed again. Changes that
+// move entries in the title order and carry passwords between groups must leave what a whole
+// analysis at the next unlock shows.
+TEST_F(HealthViewTest, ChangesOneAfterAnotherShowWhatTheNextUnlockShows)
 {
     OpenVaultWith(HealthVault());
     SelectNavKey(FromUtf8(HealthKey));
@@ -171,9 +172,22 @@ TEST_F(HealthViewTest, EditsOneAfterAnotherShowWhatTheNextUnlockShows)
     edit("Mail", "Mail", "");                            // leaves them, listed apart
     edit("Old site", "Aardvark", "abc");                 // moves to the front, weak now
     edit("Door code", "Door code", "K3#vnR8@wq!Zp2Ls");  // given a password, fresh
+    Expect("New entry", [](TThemedDialog& dialog) {
+        Input(dialog, "title")->SetText("Cinema");
+        Input(dialog, "password")->SetText(Shared);
+        Press(dialog);
+    });
+    form->View()->AddButton()->Click();
+    ASSERT_TRUE(AllDialogsCame());
+    SelectNavKey(FromUtf8(HealthKey));
+    SelectTitle("Forum");
+    Expect("Delete entry?", [](TThemedDialog& dialog) { Press(dialog); });
+    form->View()->Details()->DeleteButton()->Click();
+    ASSERT_TRUE(AllDialogsCame());
+    SelectNavKey(FromUtf8(HealthKey));
     const QStringList labels = Labels();
     const QString count = NavCaptions().last();
-    EXPECT_EQ(labels, QStringList({"Aardvark: Weak", "Forum: Reused in 3", "Shop: Reused in 3",
+    EXPECT_EQ(labels, QStringList({"Aardvark: Weak", "Cinema: Reused in 3", "Shop: Reused in 3",
                                    "Zeta bank: Reused in 3", "Mail: No password"}));
 
     form->Lock();
