@@ -220,6 +220,13 @@ bool TMergeBase::TakeAll(std::vector<TEntryKey>& keys, TBytes& digests)
     return true;
 }
 
+void TMergeBase::TakeTable(TEntryKeyTable& table, TBytes& digests) noexcept
+{
+    Clear();
+    table_.Swap(table);
+    digests_.swap(digests);
+}
+
 void TMergeBase::ReplaceDigests(TBytes& digests) noexcept
 {
     digests_.swap(digests);

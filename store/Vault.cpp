@@ -352,6 +352,13 @@ void TVault::Close() noexcept
 {
     ClearEntries();
     ForgetSync();
+    // The lists' storage goes as well: a vault opened again (after a lock) builds them anew,
+    // and would otherwise hold the old ones beside the new ones while it loads.
+    std::vector<std::unique_ptr<TVaultEntry>>().swap(entries_);
+    {
+        TMergeBase released;
+        base_.Swap(released);
+    }
     WipeBytes(encKey_);
     WipeBytes(macKey_);
     WipeBytes(salt_);

@@ -243,6 +243,9 @@ struct TEntryDigests {
     TBytes Digests;
     std::vector<TEntryKey> Keys;
     std::vector<bool> Valid;
+    // Instead of Keys and Valid when Keys is empty and the list is not: every entry's key, all
+    // valid and different, in list order and indexed already (as a load takes them).
+    TEntryKeyTable Table;
 };
 
 // The vault
@@ -445,13 +448,17 @@ private:
     void SortAllByTitle();
     // Loads the document; with assignIds false, entries without an id keep an empty Id. When
     // given, `consumed` is told from time to time how much of the text has been read for good (the
-    // reader never looks behind that point again), so that the caller can release it.
-    void LoadDocument(std::string_view text, bool assignIds, const std::function<void(std::size_t)>& consumed);
+    // reader never looks behind that point again), so that the caller can release it. With
+    // `digests` (only with assignIds), the loaded entries' digests and keys are taken as well
+    // while the text is read: on a second thread for a large document, each entry soon after the
+    // reader completed it, the keys straight into digests.Table unless some entry needs a new id.
+    void LoadDocument(std::string_view text, bool assignIds, const std::function<void(std::size_t)>& consumed,
+                      TEntryDigests* digests = nullptr);
     // Gives a new id to every entry without a valid one or with the id of an entry before it.
     void AssignMissingIds();
     // UnlockImage, loading with or without new ids for entries that have none.
     void DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey,
-                        bool assignIds);
+                        bool assignIds, TEntryDigests* digests = nullptr);
     // Before a write: merges the other writer's version when the file changed.
     void MergeChangesOnDisk(const std::string_view* password);
     // Remembers the file's stamp and the entries' digests as the common version: digests taken
@@ -461,6 +468,8 @@ private:
     // Takes entry `i`'s digest and key into `digests` (sized for the whole list).
     static void DigestInto(TEntryDigests& digests, std::size_t i, const TVaultEntry& entry,
                            const TSHA256Context& start) noexcept;
+    // The entry's content digest (EntryDigestLength bytes) to `out`.
+    static void DigestEntryAt(std::uint8_t* out, const TVaultEntry& entry, const TSHA256Context& start) noexcept;
     void ForgetSync() noexcept;
     // The state every content digest starts from: SHA-256 after this vault's random key.
     void DigestStart(TSHA256Context& start);

@@ -473,6 +473,11 @@ void TVault::DigestInto(TEntryDigests& digests, std::size_t i, const TVaultEntry
     digests.Valid[i] = ParseEntryKey(entry.Id, digests.Keys[i]);
 }
 
+void TVault::DigestEntryAt(std::uint8_t* out, const TVaultEntry& entry, const TSHA256Context& start) noexcept
+{
+    DigestEntry(entry, start, out);
+}
+
 void TVault::ForgetSync() noexcept
 {
     base_.Clear();
@@ -492,6 +497,11 @@ void TVault::RememberFile(const TFileStamp& stamp, TEntryDigests& digests)
 {
     // The new common version is built aside and then takes the old one's place. An entry whose
     // id is not valid (set so by a caller) is not remembered: a merge gives it a new id first.
+    if (digests.Keys.empty() && !entries_.empty() && digests.Table.Count() == entries_.size()) {
+        base_.TakeTable(digests.Table, digests.Digests);  // indexed already, as the list was loaded
+        stamp_ = stamp;
+        return;
+    }
     const std::vector<TEntryKey>& keys = digests.Keys;
     const std::vector<bool>& valid = digests.Valid;
     // A save after edits that added or removed nothing: the same ids in the same order, and only

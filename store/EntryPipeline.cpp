@@ -1,0 +1,131 @@
+#include "EntryPipeline.h"
+
+#include <system_error>
+#include <utility>
+
+TEntryPipeline::TEntryPipeline(TWork work, bool ownThread) : work_(std::move(work))
+{
+    if (!ownThread) {
+        return;
+    }
+    batch_.reserve(BatchSize);
+    queue_.reserve(BatchSize);
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No second thread: Add does the work itself.
+    }
+}
+
+TEntryPipeline::~TEntryPipeline()
+{
+    if (!thread_.joinable()) {
+        return;
+    }
+    abandon_.store(true, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    handed_.notify_one();
+    thread_.join();
+}
+
+void TEntryPipeline::WorkOn(const TVaultEntry& entry) noexcept
+{
+    const std::size_t index = next_++;
+    if (error_) {
+        return;
+    }
+    try {
+        work_(index, entry);
+    } catch (...) {
+        error_ = std::current_exception();
+    }
+}
+
+void TEntryPipeline::Add(const TVaultEntry& entry)
+{
+    if (!thread_.joinable()) {
+        WorkOn(entry);
+        return;
+    }
+    batch_.push_back(&entry);
+    if (batch_.size() >= BatchSize) {
+        HandOver();
+    }
+}
+
+void TEntryPipeline::HandOver()
+{
+    if (batch_.empty()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t count = batch_.size();
+        if (queue_.empty()) {
+            queue_.swap(batch_);  // the capacities trade places: no allocation in the long run
+        } else {
+            queue_.insert(queue_.end(), batch_.begin(), batch_.end());
+        }
+        outstanding_ += count;
+    }
+    batch_.clear();
+    handed_.notify_one();
+}
+
+void TEntryPipeline::Run() noexcept
+{
+    std::vector<const TVaultEntry*> taken;
+    taken.reserve(BatchSize);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        handed_.wait(lock, [this] { return !queue_.empty() || stop_; });
+        if (queue_.empty()) {
+            return;  // stopped, and everything handed over was worked on
+        }
+        taken.swap(queue_);
+        lock.unlock();
+        for (const TVaultEntry* entry : taken) {
+            if (abandon_.load(std::memory_order_relaxed)) {
+                break;
+            }
+            WorkOn(*entry);
+        }
+        lock.lock();
+        outstanding_ -= taken.size();
+        taken.clear();
+        if (outstanding_ == 0) {
+            drained_.notify_one();
+        }
+    }
+}
+
+void TEntryPipeline::Restart()
+{
+    if (thread_.joinable()) {
+        HandOver();
+        std::unique_lock<std::mutex> lock(mutex_);
+        drained_.wait(lock, [this] { return outstanding_ == 0; });
+        next_ = 0;  // the worker waits for entries: it reads next_ again only after taking the lock
+    } else {
+        next_ = 0;
+    }
+}
+
+void TEntryPipeline::Finish()
+{
+    if (thread_.joinable()) {
+        HandOver();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        handed_.notify_one();
+        thread_.join();
+    }
+    if (error_) {
+        std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+}
