@@ -1103,10 +1103,10 @@ public:
         digests_.Table.Reserve(expected);
     }
 
-    // The entry at `index` (0: the list starts over) has this id.
-    void Take(std::size_t index, std::string_view id)
+    // A new list begins: the keys taken so far are forgotten.
+    void Restart()
     {
-        if (index == 0 && (digests_.Table.Count() > 0 || listed_ || !missing_.empty())) {
+        if (digests_.Table.Count() > 0 || listed_ || !missing_.empty()) {
             const std::size_t room = digests_.Table.Count();
             digests_.Keys.clear();
             digests_.Valid.clear();
@@ -1115,6 +1115,11 @@ public:
             missing_.clear();
             listed_ = false;
         }
+    }
+
+    // The entry at `index` of the list has this id.
+    void Take(std::size_t index, std::string_view id)
+    {
         TEntryKey key;
         const bool valid = ParseEntryKey(id, key);
         const bool kept = valid && digests_.Table.Insert(key).second;
@@ -1196,7 +1201,7 @@ void TVault::LoadDocument(std::string_view text, bool assignIds, const std::func
                 DigestEntryAt(digests->Digests.data() + i * EntryDigestLength, entry, start);
                 keys->Take(i, entry.Id);
             },
-            ExpectedEntries(text.size()) >= DigestBehindFrom);
+            [&keys] { keys->Restart(); }, ExpectedEntries(text.size()) >= DigestBehindFrom);
     }
     try {
         TContentReader reader(text, ids.get(), consumed ? &consumed : nullptr, pipeline.get());

@@ -3,7 +3,8 @@
 #include <system_error>
 #include <utility>
 
-TEntryPipeline::TEntryPipeline(TWork work, bool ownThread) : work_(std::move(work))
+TEntryPipeline::TEntryPipeline(TWork work, std::function<void()> restart, bool ownThread)
+    : work_(std::move(work)), restart_(std::move(restart))
 {
     if (!ownThread) {
         return;
@@ -108,9 +109,11 @@ void TEntryPipeline::Restart()
         HandOver();
         std::unique_lock<std::mutex> lock(mutex_);
         drained_.wait(lock, [this] { return outstanding_ == 0; });
-        next_ = 0;  // the worker waits for entries: it reads next_ again only after taking the lock
-    } else {
-        next_ = 0;
+    }
+    // The worker, if any, waits for entries: it reads what is reset here only after taking the lock.
+    next_ = 0;
+    if (restart_) {
+        restart_();
     }
 }
 

@@ -25,8 +25,9 @@ public:
     using TWork = std::function<void(std::size_t index, const TVaultEntry& entry)>;
 
     // With `ownThread` false, or when no thread can be had, Add does the work at once on the
-    // caller's thread.
-    TEntryPipeline(TWork work, bool ownThread);
+    // caller's thread. `restart`, when given, is called by Restart on the caller's thread once
+    // the work is done with every entry handed over (and before any later one).
+    TEntryPipeline(TWork work, std::function<void()> restart, bool ownThread);
     // Stops the second thread and waits for it; the work not done yet is dropped. Entries handed
     // over must stay alive until this (or Finish) returns.
     ~TEntryPipeline();
@@ -53,6 +54,7 @@ private:
     void HandOver();
 
     TWork work_;
+    std::function<void()> restart_;
     std::thread thread_;
     std::vector<const TVaultEntry*> batch_;  // the reader's, not handed over yet
 
