@@ -1175,6 +1175,7 @@ void TVault::LoadDocument(std::string_view text, bool assignIds, const std::func
                           TEntryDigests* digests)
 {
     ClearEntries();
+    TEntryList().swap(entries_);  // the list is built anew below: the old one's room goes first
     deleted_.clear();
     TEntryList loaded;
     loaded.reserve(ExpectedEntries(text.size()));

@@ -352,13 +352,14 @@ void TVault::Close() noexcept
 {
     ClearEntries();
     ForgetSync();
-    // The lists' storage goes as well: a vault opened again (after a lock) builds them anew,
-    // and would otherwise hold the old ones beside the new ones while it loads.
+    // The lists' room goes as well: a locked vault holds nothing of them, and the next open
+    // builds them anew.
     std::vector<std::unique_ptr<TVaultEntry>>().swap(entries_);
     {
         TMergeBase released;
         base_.Swap(released);
     }
+
     WipeBytes(encKey_);
     WipeBytes(macKey_);
     WipeBytes(salt_);
