@@ -1172,7 +1172,7 @@ void TVault::LoadContentJson(std::string_view text)
 }
 
 void TVault::LoadDocument(std::string_view text, bool assignIds, const std::function<void(std::size_t)>& consumed,
-                          TEntryDigests* digests)
+                          TEntryDigests* digests, const TEntryHook* onEntry)
 {
     ClearEntries();
     TEntryList().swap(entries_);  // the list is built anew below: the old one's room goes first
@@ -1195,12 +1195,15 @@ void TVault::LoadDocument(std::string_view text, bool assignIds, const std::func
         digests->Digests.assign(ExpectedEntries(text.size()) * EntryDigestLength, 0);
         keys = std::make_unique<TLoadedKeys>(*digests, ExpectedEntries(text.size()));
         pipeline = std::make_unique<TEntryPipeline>(
-            [digests, &keys, &start](std::size_t i, const TVaultEntry& entry) {
+            [digests, &keys, &start, onEntry](std::size_t i, const TVaultEntry& entry) {
                 if (i * EntryDigestLength >= digests->Digests.size()) {
                     digests->Digests.resize(std::max(i + 1, 2 * i) * EntryDigestLength);
                 }
                 DigestEntryAt(digests->Digests.data() + i * EntryDigestLength, entry, start);
                 keys->Take(i, entry.Id);
+                if (onEntry != nullptr) {
+                    (*onEntry)(static_cast<std::int32_t>(i), entry);
+                }
             },
             [&keys] { keys->Restart(); }, ExpectedEntries(text.size()) >= DigestBehindFrom);
     }

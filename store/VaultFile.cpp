@@ -156,7 +156,7 @@ void TVault::UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, st
 }
 
 void TVault::DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey,
-                            bool assignIds, TEntryDigests* digests)
+                            bool assignIds, TEntryDigests* digests, const TEntryHook* onEntry)
 {
     struct TImageGuard {
         TBytes& Image;
@@ -189,7 +189,7 @@ void TVault::DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey,
             imageGuard.GivenBack = HeaderLength + consumed;
             GiveBackFront(image, imageGuard.GivenBack);
         },
-        digests);
+        digests, onEntry);
 }
 
 namespace {
@@ -226,6 +226,11 @@ TBytes ReadWhile(TRegularFileReader& file, TWork&& work)
 }  // namespace
 
 void TVault::Open(const std::string& fileName, std::string_view password)
+{
+    Open(fileName, password, {});
+}
+
+void TVault::Open(const std::string& fileName, std::string_view password, const TEntryHook& onEntry)
 {
     Close();
     // Resolved once: the file read is the file every later save replaces.
@@ -274,7 +279,7 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     }
 
     TEntryDigests digests;
-    DecryptAndLoad(image, encKey, macKey, true, &digests);
+    DecryptAndLoad(image, encKey, macKey, true, &digests, onEntry ? &onEntry : nullptr);
 
     fileName_ = fileName;
     savePath_ = savePath;
