@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::uint8_t Magic[4] = {'K', 'H', 'W', 'F'};
 constexpr std::uint8_t FormatVersion = 1;
+// Where the salt starts: after the magic, the version and the iteration count. The salt and the
+// iteration count are what the keys are derived from.
+constexpr std::size_t SaltOffset = 9;
+constexpr std::size_t KeyFieldsEnd = SaltOffset + SaltLength;
 
 // Wipes the key it guards when it goes out of scope, whichever way that happens.
 class TKeyGuard {
@@ -82,8 +86,8 @@ TVaultHeader CheckVaultHeader(std::span<const std::uint8_t> image)
     }
     TVaultHeader header;
     header.Iterations = IterationsOf(image);
-    header.Salt = image.subspan(9, SaltLength);
-    header.IV = image.subspan(25, IVLength);
+    header.Salt = image.subspan(SaltOffset, SaltLength);
+    header.IV = image.subspan(KeyFieldsEnd, IVLength);
     return header;
 }
 
@@ -254,8 +258,8 @@ void TVault::Open(const std::string& fileName, std::string_view password, const 
     if (deriveWhileReading) {
         image = ReadWhile(file, [&]() noexcept {
             try {
-                Derive(password, std::span<const std::uint8_t>(head).subspan(9, SaltLength), IterationsOf(head), encKey,
-                       macKey);
+                Derive(password, std::span<const std::uint8_t>(head).subspan(SaltOffset, SaltLength),
+                       IterationsOf(head), encKey, macKey);
             } catch (...) {
                 deriveError = std::current_exception();
             }
@@ -269,7 +273,7 @@ void TVault::Open(const std::string& fileName, std::string_view password, const 
     const std::uint32_t iterations = header.Iterations;
     // A file replaced between the two reads has a header of its own: its keys are derived anew.
     const bool derivedForThisHeader =
-        deriveWhileReading && std::equal(head.begin(), head.begin() + 9 + SaltLength, image.begin());
+        deriveWhileReading && std::equal(head.begin(), head.begin() + KeyFieldsEnd, image.begin());
     if (!derivedForThisHeader) {
         WipeBytes(encKey);
         WipeBytes(macKey);
