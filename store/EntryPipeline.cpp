@@ -1,5 +1,8 @@
 #include "EntryPipeline.h"
 
+#include "EntryPrefetch.h"
+
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -88,11 +91,24 @@ void TEntryPipeline::Run() noexcept
         }
         taken.swap(queue_);
         lock.unlock();
-        for (const TVaultEntry* entry : taken) {
+        // The entries were written on the reader's core: each is asked for a few entries ahead,
+        // its texts a little later, so that they are on their way while earlier ones are worked on.
+        constexpr std::size_t EntryAhead = 8;
+        constexpr std::size_t TextsAhead = 4;
+        for (std::size_t i = 0; i < std::min(EntryAhead, taken.size()); ++i) {
+            PrefetchEntry(*taken[i]);
+        }
+        for (std::size_t i = 0; i < taken.size(); ++i) {
             if (abandon_.load(std::memory_order_relaxed)) {
                 break;
             }
-            WorkOn(*entry);
+            if (i + EntryAhead < taken.size()) {
+                PrefetchEntry(*taken[i + EntryAhead]);
+            }
+            if (i + TextsAhead < taken.size()) {
+                PrefetchEntryTexts(*taken[i + TextsAhead]);
+            }
+            WorkOn(*taken[i]);
         }
         lock.lock();
         outstanding_ -= taken.size();

@@ -11,6 +11,7 @@
 #include "VaultStore.h"
 
 #include "DuplicateIndex.h"
+#include "EntryPrefetch.h"
 #include "FileIO.h"
 #include "store/TextRules.h"
 #include "store/TwoHalves.h"
@@ -347,29 +348,6 @@ void TVault::RecordDeletion(const std::string& id)
 
 namespace {
 
-// Fills the prefetcher with an object's cache lines, or a text's first ones.
-void Prefetch(const void* p, std::size_t size) noexcept
-{
-    const auto* bytes = static_cast<const char*>(p);
-    for (std::size_t offset = 0; offset < size; offset += 64) {
-        __builtin_prefetch(bytes + offset);
-    }
-}
-
-void PrefetchTexts(const TVaultEntry& entry) noexcept
-{
-    const char* const begin = reinterpret_cast<const char*>(&entry);
-    const char* const end = begin + sizeof entry;
-    for (const TSecretString* field :
-         {&entry.Title, &entry.Username, &entry.Password, &entry.Url, &entry.Category, &entry.Notes, &entry.Otp}) {
-        const char* data = field->data();
-        if (data < begin || data >= end) {  // not a short text kept inside the entry
-            Prefetch(data, std::min<std::size_t>(field->size(), 256));
-        }
-    }
-    __builtin_prefetch(entry.Id.data());
-}
-
 void DigestEntry(const TVaultEntry& entry, const TSHA256Context& start, std::uint8_t* out) noexcept
 {
     TSHA256Context context = start;
@@ -406,10 +384,10 @@ void DigestEach(const std::vector<std::unique_ptr<TVaultEntry>>& list, std::size
     std::uint8_t digest[EntryDigestLength];
     for (std::size_t i = begin; i < end; ++i) {
         if (i + EntryAhead < end) {
-            Prefetch(list[i + EntryAhead].get(), sizeof(TVaultEntry));
+            PrefetchEntry(*list[i + EntryAhead]);
         }
         if (i + TextsAhead < end) {
-            PrefetchTexts(*list[i + TextsAhead]);
+            PrefetchEntryTexts(*list[i + TextsAhead]);
         }
         DigestEntry(*list[i], start, digest);
         use(i, digest);
