@@ -24,7 +24,8 @@ public:
     QString FileName() const;
 
     // Creates a vault at the file, or opens the file; raises what the store raises.
-    void Open(const QString& fileName, std::string_view password, bool create);
+    // `onEntry`, when given, sees every entry an existing vault loads (see TVault::Open).
+    void Open(const QString& fileName, std::string_view password, bool create, const TEntryHook& onEntry = {});
     // Wipes the entries and the keys (unsaved changes included: the caller has dealt with them).
     void Close() noexcept
     {

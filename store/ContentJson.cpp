@@ -22,6 +22,8 @@
 //   its size.
 #include "VaultStore.h"
 
+#include "EntryPipeline.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -447,8 +449,10 @@ class TContentReader {
 public:
     // `ids`: when given, checks each entry's id as it is read. `consumed`: when given, is told
     // from time to time (between entries) how much of the text lies behind the reader for good.
-    TContentReader(std::string_view text, TIdChecker* ids, const std::function<void(std::size_t)>* consumed) noexcept
-        : text_(text), ids_(ids), consumed_(consumed)
+    // `pipeline`: when given, is handed each entry of the list as soon as it is complete.
+    TContentReader(std::string_view text, TIdChecker* ids, const std::function<void(std::size_t)>* consumed,
+                   TEntryPipeline* pipeline) noexcept
+        : text_(text), ids_(ids), consumed_(consumed), pipeline_(pipeline)
     {
     }
     ~TContentReader() { WipeString(scratch_); }
@@ -585,6 +589,9 @@ private:
             }
             const bool isEntries = key == "entries";
             if (isEntries) {
+                if (pipeline_ != nullptr) {
+                    pipeline_->Restart();  // done with the entries before they go
+                }
                 entries.clear();  // the last "entries" decides; released entries wipe themselves
                 if (ids_ != nullptr) {
                     ids_->Clear();
@@ -613,6 +620,9 @@ private:
                     entries.push_back(std::move(entry));
                     if (ids_ != nullptr) {
                         ids_->Add(entries.size() - 1);
+                    }
+                    if (pipeline_ != nullptr) {
+                        pipeline_->Add(*entries.back());
                     }
                 }
             } else {
@@ -1048,6 +1058,7 @@ private:
     TSecretString scratch_;  // keys and skipped strings with escapes
     TIdChecker* ids_;
     const std::function<void(std::size_t)>* consumed_;
+    TEntryPipeline* pipeline_;
     std::size_t reported_ = 0;
 };
 
@@ -1073,6 +1084,86 @@ std::size_t ExpectedEntries(std::size_t textSize) noexcept
     return textSize / 320;
 }
 
+// Documents expected to hold this many entries on are digested on a second thread while they are
+// read; smaller ones by the reader itself, as it goes.
+constexpr std::size_t DigestBehindFrom = 2000;
+
+// The keys of the entries of a list being loaded, taken in list order behind the reader (the
+// rule of TIdChecker on the parsed keys): the first entry with an id keeps it; an entry without a
+// valid id, or with the id of an entry before it, is missing one. Until the first such entry the
+// table alone holds the keys, at the entries' positions; from then on `Keys` and `Valid` list
+// every entry's key (the table still finds the ids taken).
+class TLoadedKeys {
+public:
+    TLoadedKeys(TEntryDigests& digests, std::size_t expected) : digests_(digests)
+    {
+        digests_.Keys.clear();
+        digests_.Valid.clear();
+        digests_.Table.Clear();
+        digests_.Table.Reserve(expected);
+    }
+
+    // A new list begins: the keys taken so far are forgotten.
+    void Restart()
+    {
+        if (digests_.Table.Count() > 0 || listed_ || !missing_.empty()) {
+            const std::size_t room = digests_.Table.Count();
+            digests_.Keys.clear();
+            digests_.Valid.clear();
+            digests_.Table.Clear();
+            digests_.Table.Reserve(room);
+            missing_.clear();
+            listed_ = false;
+        }
+    }
+
+    // The entry at `index` of the list has this id.
+    void Take(std::size_t index, std::string_view id)
+    {
+        TEntryKey key;
+        const bool valid = ParseEntryKey(id, key);
+        const bool kept = valid && digests_.Table.Insert(key).second;
+        if (!kept) {
+            missing_.push_back(index);
+            if (!listed_) {
+                listed_ = true;
+                digests_.Keys.reserve(digests_.Table.Count() * 2 + 16);
+                for (std::size_t i = 0; i < index; ++i) {
+                    digests_.Keys.push_back(digests_.Table.KeyAt(i));
+                }
+                digests_.Valid.assign(index, true);
+            }
+        }
+        if (listed_) {
+            digests_.Keys.push_back(key);
+            digests_.Valid.push_back(valid);
+        }
+    }
+
+    // Once the list is read: gives the entries missing an id a new one, and lists their keys.
+    void GiveMissingIds(TEntryList& entries)
+    {
+        GiveNewIds(entries, missing_);
+        for (const std::size_t i : missing_) {
+            digests_.Valid[i] = ParseEntryKey(entries[i]->Id, digests_.Keys[i]);
+        }
+        if (listed_) {
+            digests_.Table.Clear();  // its positions are not the list's
+        }
+    }
+
+private:
+    TEntryDigests& digests_;
+    std::vector<std::size_t> missing_;
+    bool listed_ = false;
+};
+
+// Wipes the digest start when the load ends, whichever way.
+struct TContextGuard {
+    TSHA256Context& Context;
+    ~TContextGuard() { SecureZero(&Context, sizeof Context); }
+};
+
 }  // namespace
 
 void TVault::LoadContentJson(std::string_view text)
@@ -1080,20 +1171,44 @@ void TVault::LoadContentJson(std::string_view text)
     LoadDocument(text, true, {});
 }
 
-void TVault::LoadDocument(std::string_view text, bool assignIds, const std::function<void(std::size_t)>& consumed)
+void TVault::LoadDocument(std::string_view text, bool assignIds, const std::function<void(std::size_t)>& consumed,
+                          TEntryDigests* digests, const TEntryHook* onEntry)
 {
     ClearEntries();
+    TEntryList().swap(entries_);  // the list is built anew below: the old one's room goes first
     deleted_.clear();
     TEntryList loaded;
     loaded.reserve(ExpectedEntries(text.size()));
     std::vector<TDeletedEntry> deleted;
     bool rootIsObject = false;
     std::unique_ptr<TIdChecker> ids;
-    if (assignIds) {
+    if (assignIds && digests == nullptr) {
         ids = std::make_unique<TIdChecker>(loaded, ExpectedEntries(text.size()));
     }
+    // Declared after the list: on every way out, the digesting stops before the entries go.
+    TSHA256Context start;
+    TContextGuard startGuard{start};
+    std::unique_ptr<TLoadedKeys> keys;
+    std::unique_ptr<TEntryPipeline> pipeline;
+    if (digests != nullptr) {
+        DigestStart(start);
+        digests->Digests.assign(ExpectedEntries(text.size()) * EntryDigestLength, 0);
+        keys = std::make_unique<TLoadedKeys>(*digests, ExpectedEntries(text.size()));
+        pipeline = std::make_unique<TEntryPipeline>(
+            [digests, &keys, &start, onEntry](std::size_t i, const TVaultEntry& entry) {
+                if (i * EntryDigestLength >= digests->Digests.size()) {
+                    digests->Digests.resize(std::max(i + 1, 2 * i) * EntryDigestLength);
+                }
+                DigestEntryAt(digests->Digests.data() + i * EntryDigestLength, entry, start);
+                keys->Take(i, entry.Id);
+                if (onEntry != nullptr) {
+                    (*onEntry)(static_cast<std::int32_t>(i), entry);
+                }
+            },
+            [&keys] { keys->Restart(); }, ExpectedEntries(text.size()) >= DigestBehindFrom);
+    }
     try {
-        TContentReader reader(text, ids.get(), consumed ? &consumed : nullptr);
+        TContentReader reader(text, ids.get(), consumed ? &consumed : nullptr, pipeline.get());
         rootIsObject = reader.Read(loaded, deleted);
     } catch (const TUnreadable&) {
         throw EVaultError(UnreadableMessage);  // `loaded` releases what it holds, wiped
@@ -1101,8 +1216,15 @@ void TVault::LoadDocument(std::string_view text, bool assignIds, const std::func
     if (!rootIsObject) {
         throw EVaultError(NotValidMessage);
     }
+    if (pipeline) {
+        pipeline->Finish();
+    }
     if (ids) {
         GiveNewIds(loaded, ids->Missing());
+    }
+    if (keys) {
+        keys->GiveMissingIds(loaded);
+        digests->Digests.resize(loaded.size() * EntryDigestLength);
     }
     entries_ = std::move(loaded);
     deleted_ = std::move(deleted);

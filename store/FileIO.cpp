@@ -120,48 +120,75 @@ bool ReadFileEnds(const std::string& path, std::uint64_t maxSize, std::span<std:
     return ReadAt(file.Get(), path, head, 0) && ReadAt(file.Get(), path, tail, off_t(size - tail.size()));
 }
 
-TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize, bool fromDisk, struct stat* opened)
+TRegularFileReader::TRegularFileReader(const std::string& path, std::uint64_t maxSize)
+    : path_(path), maxSize_(maxSize), file_(OpenRegularFile(path, maxSize, info_))
 {
-    struct stat info {};
-    TFileDescriptor file(OpenRegularFile(path, maxSize, info));
-    if (opened != nullptr) {
-        *opened = info;
-    }
-    const auto tooLarge = [&] { return TooLargeError(path, maxSize); };
-    if (fromDisk) {
-        // Pages already flushed are clean and are dropped; the read below then comes from the disk.
-        (void)::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_DONTNEED);
-    }
-    TBytes bytes;
-    // The size is a hint only: the loop reads until the end, whatever the file does meanwhile,
-    // but never past the limit. One byte more than the size lets the read that meets the end do
-    // so without growing.
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+}
+
+std::size_t TRegularFileReader::ReadHead(std::span<std::uint8_t> head)
+{
     std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used > maxSize) {
-                throw tooLarge();
-            }
-            bytes.resize(bytes.size() + 4096);
-        }
-        const ssize_t got = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
+    while (used < head.size()) {
+        const ssize_t got = ::pread(file_.Get(), head.data() + used, head.size() - used, off_t(used));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw EFileError("read", path, errno);
+            throw EFileError("read", path_, errno);
         }
         if (got == 0) {
             break;
         }
         used += static_cast<std::size_t>(got);
     }
-    if (used > maxSize) {
-        throw tooLarge();
+    return used;
+}
+
+TBytes TRegularFileReader::ReadAll()
+{
+    TBytes bytes;
+    // The size is a hint only: the loop reads until the end, whatever the file does meanwhile,
+    // but never past the limit. One byte more than the size lets the read that meets the end do
+    // so without growing.
+    bytes.resize(static_cast<std::size_t>(info_.st_size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > maxSize_) {
+                throw TooLargeError(path_, maxSize_);
+            }
+            bytes.resize(bytes.size() + 4096);
+        }
+        const ssize_t got = ::pread(file_.Get(), bytes.data() + used, bytes.size() - used, off_t(used));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw EFileError("read", path_, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    if (used > maxSize_) {
+        throw TooLargeError(path_, maxSize_);
     }
     bytes.resize(used);
     return bytes;
+}
+
+TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize, bool fromDisk, struct stat* opened)
+{
+    TRegularFileReader file(path, maxSize);
+    if (opened != nullptr) {
+        *opened = file.Info();
+    }
+    if (fromDisk) {
+        // Pages already flushed are clean and are dropped; the read below then comes from the disk.
+        (void)::posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_DONTNEED);
+    }
+    return file.ReadAll();
 }
 
 void WriteNewFileFlushed(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,

@@ -47,6 +47,30 @@ TBytes ReadWholeFile(const std::string& path);
 TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize = MaxVaultFileSize, bool fromDisk = false,
                        struct stat* opened = nullptr);
 
+// A file opened for reading with the checks of ReadRegularFile (a regular file of at most maxSize
+// bytes, opened without blocking; EVaultError or EFileError as there), then read in two steps:
+// its first bytes, and the whole file. Either step may run on another thread than the opening.
+class TRegularFileReader {
+public:
+    TRegularFileReader(const std::string& path, std::uint64_t maxSize);
+
+    // The descriptor's status, taken at the open, before anything was read.
+    const struct stat& Info() const noexcept { return info_; }
+    int Descriptor() const noexcept { return file_.Get(); }
+    // Reads the file's first head.size() bytes, or all of it when it is shorter; returns how many
+    // bytes were read.
+    std::size_t ReadHead(std::span<std::uint8_t> head);
+    // Reads the whole file from its start (the head again included): until the end, whatever the
+    // file does meanwhile, but never more than maxSize bytes.
+    TBytes ReadAll();
+
+private:
+    std::string path_;
+    std::uint64_t maxSize_;
+    struct stat info_ {};
+    TFileDescriptor file_;
+};
+
 // Reads only the first head.size() and the last tail.size() bytes of a file, with the checks of
 // ReadRegularFile (a regular file of at most maxSize bytes, opened without blocking), and stores
 // the descriptor's status in `info`. False, with nothing read, when the file is shorter than

@@ -4,6 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#if (defined(__SSE2__) || defined(_M_X64)) && defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <emmintrin.h>
+#define KH_KEY_SSE2 1
+#endif
+
 namespace {
 
 // The final mix of SplitMix64.
@@ -21,6 +26,39 @@ bool ParseEntryKey(std::string_view id, TEntryKey& key) noexcept
     if (id.size() != 32) {
         return false;
     }
+#if defined(KH_KEY_SSE2)
+    // Sixteen digits at a time: each byte checked and turned into its value, then the pairs of
+    // values joined into bytes, which read big-endian give the two numbers.
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i letterA = _mm_set1_epi8('a');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i five = _mm_set1_epi8(5);
+    const __m128i ten = _mm_set1_epi8(10);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    __m128i joined[2];
+    int valid = 0xFFFF;
+    for (int half = 0; half < 2; ++half) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(id.data() + 16 * half));
+        const __m128i decimal = _mm_sub_epi8(text, zero);    // below 10 for '0' to '9' (unsigned)
+        const __m128i letter = _mm_sub_epi8(text, letterA);  // below 6 for 'a' to 'f'
+        const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, nine), decimal);
+        const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
+        valid &= _mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter));
+        const __m128i values =
+            _mm_or_si128(_mm_and_si128(isDecimal, decimal), _mm_andnot_si128(isDecimal, _mm_add_epi8(letter, ten)));
+        // In each 16-bit lane the first digit is the low byte: first * 16 + second.
+        joined[half] = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, lowByte), 4), _mm_srli_epi16(values, 8));
+    }
+    if (valid != 0xFFFF) {
+        return false;
+    }
+    const __m128i bytes = _mm_packus_epi16(joined[0], joined[1]);
+    std::uint64_t words[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words), bytes);
+    key.High = __builtin_bswap64(words[0]);
+    key.Low = __builtin_bswap64(words[1]);
+    return true;
+#else
     // Without a branch per digit: every digit's value is taken as if it were valid, and one flag
     // gathers whether all of them were.
     std::uint64_t words[2] = {0, 0};
@@ -39,6 +77,7 @@ bool ParseEntryKey(std::string_view id, TEntryKey& key) noexcept
     key.High = words[0];
     key.Low = words[1];
     return true;
+#endif
 }
 
 std::string EntryKeyText(const TEntryKey& key)
@@ -218,6 +257,13 @@ bool TMergeBase::TakeAll(std::vector<TEntryKey>& keys, TBytes& digests)
     }
     digests_.swap(digests);
     return true;
+}
+
+void TMergeBase::TakeTable(TEntryKeyTable& table, TBytes& digests) noexcept
+{
+    Clear();
+    table_.Swap(table);
+    digests_.swap(digests);
 }
 
 void TMergeBase::ReplaceDigests(TBytes& digests) noexcept

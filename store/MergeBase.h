@@ -115,6 +115,9 @@ public:
     // each), both blocks themselves rather than copies, when the keys are all different; else
     // stays empty, gives both back and returns false.
     bool TakeAll(std::vector<TEntryKey>& keys, TBytes& digests);
+    // Empties the base and takes the table's ids with digest i of `digests` for the table's id i,
+    // both blocks themselves: for ids already indexed.
+    void TakeTable(TEntryKeyTable& table, TBytes& digests) noexcept;
     // Takes a new digest for every id at once: Count() digests in the order of KeyAt, moved in
     // (the block given back holds the old ones, to be wiped as it is released).
     void ReplaceDigests(TBytes& digests) noexcept;

@@ -362,6 +362,14 @@ void TVault::Close() noexcept
 {
     ClearEntries();
     ForgetSync();
+    // The lists' room goes as well: a locked vault holds nothing of them, and the next open
+    // builds them anew.
+    std::vector<std::unique_ptr<TVaultEntry>>().swap(entries_);
+    {
+        TMergeBase released;
+        base_.Swap(released);
+    }
+
     WipeBytes(encKey_);
     WipeBytes(macKey_);
     WipeBytes(salt_);

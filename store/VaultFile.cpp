@@ -4,6 +4,9 @@
 #include "FileIO.h"
 #include "store/TextRules.h"
 
+#include <algorithm>
+#include <array>
+#include <exception>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -14,6 +17,10 @@ namespace {
 
 constexpr std::uint8_t Magic[4] = {'K', 'H', 'W', 'F'};
 constexpr std::uint8_t FormatVersion = 1;
+// Where the salt starts: after the magic, the version and the iteration count. The salt and the
+// iteration count are what the keys are derived from.
+constexpr std::size_t SaltOffset = 9;
+constexpr std::size_t KeyFieldsEnd = SaltOffset + SaltLength;
 
 // Wipes the key it guards when it goes out of scope, whichever way that happens.
 class TKeyGuard {
@@ -38,27 +45,58 @@ struct TJoinOnExit {
 
 }  // namespace
 
+namespace {
+
+// The first thing the header checks find wrong, in their order: length, magic, version, iteration
+// range.
+enum class THeaderFault { hfNone, hfTooShort, hfNotVault, hfVersion, hfIterations };
+
+std::uint32_t IterationsOf(std::span<const std::uint8_t> header) noexcept
+{
+    return static_cast<std::uint32_t>(header[5]) | (static_cast<std::uint32_t>(header[6]) << 8) |
+           (static_cast<std::uint32_t>(header[7]) << 16) | (static_cast<std::uint32_t>(header[8]) << 24);
+}
+
+// `head`: the file's first bytes, all HeaderLength of them unless the file is shorter;
+// `fileSize`: the whole file's length.
+THeaderFault FindHeaderFault(std::span<const std::uint8_t> head, std::uint64_t fileSize) noexcept
+{
+    if (fileSize < MinFileLength || head.size() < HeaderLength) {
+        return THeaderFault::hfTooShort;
+    }
+    if (!std::equal(std::begin(Magic), std::end(Magic), head.begin())) {
+        return THeaderFault::hfNotVault;
+    }
+    if (head[4] != FormatVersion) {
+        return THeaderFault::hfVersion;
+    }
+    const std::uint32_t iterations = IterationsOf(head);
+    if (iterations < MinIterations || iterations > MaxIterations) {
+        return THeaderFault::hfIterations;
+    }
+    return THeaderFault::hfNone;
+}
+
+}  // namespace
+
 TVaultHeader CheckVaultHeader(std::span<const std::uint8_t> image)
 {
-    if (image.size() < MinFileLength) {
+    switch (FindHeaderFault(image.first(std::min(image.size(), HeaderLength)), image.size())) {
+    case THeaderFault::hfTooShort:
         throw EVaultError("This file is not a Keyhollow file (too short).");
-    }
-    for (std::size_t i = 0; i < sizeof Magic; ++i) {
-        if (image[i] != Magic[i]) {
-            throw EVaultError("This file is not a Keyhollow file.");
-        }
-    }
-    if (image[4] != FormatVersion) {
+    case THeaderFault::hfNotVault:
+        throw EVaultError("This file is not a Keyhollow file.");
+    case THeaderFault::hfVersion:
         throw EVaultError("Unsupported vault format version " + std::to_string(image[4]) + ".");
+    case THeaderFault::hfIterations:
+        throw EVaultError("The vault header is corrupted.");
+    case THeaderFault::hfNone:
+        break;
     }
     TVaultHeader header;
-    header.Iterations = static_cast<std::uint32_t>(image[5]) | (static_cast<std::uint32_t>(image[6]) << 8) |
-                        (static_cast<std::uint32_t>(image[7]) << 16) | (static_cast<std::uint32_t>(image[8]) << 24);
-    if (header.Iterations < MinIterations || header.Iterations > MaxIterations) {
-        throw EVaultError("The vault header is corrupted.");
-    }
-    header.Salt = image.subspan(9, SaltLength);
-    header.IV = image.subspan(25, IVLength);
+    header.Iterations = IterationsOf(image);
+    header.Salt = image.subspan(SaltOffset, SaltLength);
+    header.IV = image.subspan(KeyFieldsEnd, IVLength);
     return header;
 }
 
@@ -155,7 +193,7 @@ void TVault::UnlockImage(TBytes& image, std::span<const std::uint8_t> encKey, st
 }
 
 void TVault::DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey,
-                            bool assignIds)
+                            bool assignIds, TEntryDigests* digests, const TEntryHook* onEntry)
 {
     struct TImageGuard {
         TBytes& Image;
@@ -182,31 +220,103 @@ void TVault::DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey,
     AES256CTR(encKey, iv, content);
     // The text is read front to back: what lies behind the reader is wiped and its pages given
     // back while loading goes on, so that the plain text and the entries never both exist whole.
-    LoadDocument(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), assignIds,
-                 [&image, &imageGuard](std::size_t consumed) {
-                     imageGuard.GivenBack = HeaderLength + consumed;
-                     GiveBackFront(image, imageGuard.GivenBack);
-                 });
+    LoadDocument(
+        std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), assignIds,
+        [&image, &imageGuard](std::size_t consumed) {
+            imageGuard.GivenBack = HeaderLength + consumed;
+            GiveBackFront(image, imageGuard.GivenBack);
+        },
+        digests, onEntry);
 }
 
+namespace {
+
+// Reads the whole file on a second thread while `work` (which must not throw) runs on this one,
+// and raises the read's error once both are done. Without a second thread, reads first.
+template <typename TWork>
+TBytes ReadWhile(TRegularFileReader& file, TWork&& work)
+{
+    TBytes image;
+    std::exception_ptr readError;
+    std::jthread reader;
+    try {
+        reader = std::jthread([&file, &image, &readError] {
+            try {
+                image = file.ReadAll();
+            } catch (...) {
+                readError = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        image = file.ReadAll();
+    }
+    work();
+    if (reader.joinable()) {
+        reader.join();
+    }
+    if (readError) {
+        std::rethrow_exception(readError);
+    }
+    return image;
+}
+
+}  // namespace
+
 void TVault::Open(const std::string& fileName, std::string_view password)
+{
+    Open(fileName, password, {});
+}
+
+void TVault::Open(const std::string& fileName, std::string_view password, const TEntryHook& onEntry)
 {
     Close();
     // Resolved once: the file read is the file every later save replaces.
     const std::string savePath = ResolveFileLinks(fileName);
-    struct stat info {};
-    TBytes image = ReadRegularFile(savePath, MaxVaultFileSize, false, &info);
-    const TFileStamp stamp = VaultFileStamp(image, info);  // taken now: the unlock wipes the image
-    const TVaultHeader header = CheckVaultHeader(image);
-    const TBytes salt(header.Salt.begin(), header.Salt.end());
-    const std::uint32_t iterations = header.Iterations;
-
+    TRegularFileReader file(savePath, MaxVaultFileSize);
     TBytes encKey;
     TBytes macKey;
     TKeyGuard encGuard(encKey);
     TKeyGuard macGuard(macKey);
-    Derive(password, salt, iterations, encKey, macKey);
-    UnlockImage(image, encKey, macKey);
+
+    // The header names the salt and the iteration count: when it passes its checks, the keys are
+    // derived here while a second thread reads the file. Any other file is read whole first and
+    // then refused by the same checks, exactly as if it had been read in one step.
+    std::array<std::uint8_t, HeaderLength> head{};
+    const std::size_t headLength = file.ReadHead(head);
+    const bool deriveWhileReading =
+        FindHeaderFault(std::span<const std::uint8_t>(head).first(headLength),
+                        static_cast<std::uint64_t>(file.Info().st_size)) == THeaderFault::hfNone;
+    std::exception_ptr deriveError;
+    TBytes image;
+    if (deriveWhileReading) {
+        image = ReadWhile(file, [&]() noexcept {
+            try {
+                Derive(password, std::span<const std::uint8_t>(head).subspan(SaltOffset, SaltLength),
+                       IterationsOf(head), encKey, macKey);
+            } catch (...) {
+                deriveError = std::current_exception();
+            }
+        });
+    } else {
+        image = file.ReadAll();
+    }
+    const TFileStamp stamp = VaultFileStamp(image, file.Info());  // taken now: the unlock wipes the image
+    const TVaultHeader header = CheckVaultHeader(image);
+    const TBytes salt(header.Salt.begin(), header.Salt.end());
+    const std::uint32_t iterations = header.Iterations;
+    // A file replaced between the two reads has a header of its own: its keys are derived anew.
+    const bool derivedForThisHeader =
+        deriveWhileReading && std::equal(head.begin(), head.begin() + KeyFieldsEnd, image.begin());
+    if (!derivedForThisHeader) {
+        WipeBytes(encKey);
+        WipeBytes(macKey);
+        Derive(password, salt, iterations, encKey, macKey);
+    } else if (deriveError) {
+        std::rethrow_exception(deriveError);
+    }
+
+    TEntryDigests digests;
+    DecryptAndLoad(image, encKey, macKey, true, &digests, onEntry ? &onEntry : nullptr);
 
     fileName_ = fileName;
     savePath_ = savePath;
@@ -215,5 +325,5 @@ void TVault::Open(const std::string& fileName, std::string_view password)
     encKey_ = encKey;
     macKey_ = macKey;
     isOpen_ = true;
-    RememberFile(stamp);
+    RememberFile(stamp, digests);
 }

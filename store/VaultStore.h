@@ -161,6 +161,9 @@ public:
     void Wipe() noexcept;
 };
 
+// Work on one entry of a vault being opened: its position and the entry (see TVault::Open).
+using TEntryHook = std::function<void(std::int32_t index, const TVaultEntry& entry)>;
+
 // Records that `entry`'s password, formerly `previousPassword`, changed at `until` (the form of
 // Modified): the previous password goes first in History and the oldest beyond
 // MaxPasswordHistory is wiped and dropped. Does nothing when the password did not change or the
@@ -243,6 +246,9 @@ struct TEntryDigests {
     TBytes Digests;
     std::vector<TEntryKey> Keys;
     std::vector<bool> Valid;
+    // Instead of Keys and Valid when Keys is empty and the list is not: every entry's key, all
+    // valid and different, in list order and indexed already (as a load takes them).
+    TEntryKeyTable Table;
 };
 
 // The vault
@@ -308,6 +314,21 @@ public:
     // symbolic link is resolved once, here: every later save happens beside the link's target,
     // so that the link keeps working.
     void Open(const std::string& fileName, std::string_view password);
+    // Open, with `onEntry` called once for each entry the vault loads, in list order, while the
+    // rest of the content is still being read: for work on every entry (a check of its password,
+    // say) that would otherwise need a pass of its own after the open.
+    //
+    // Threading: for a large vault the calls run on a second thread, the one that digests the
+    // entries for later merges, while the calling thread goes on reading; for a small one on the
+    // calling thread. All of them are over before Open returns or raises, and Open's return makes
+    // what they wrote visible to the calling thread. Until then the hook may read the entry it is
+    // given and nothing else of the vault; whatever else it touches, it must not share with the
+    // calling thread. The entry's Id is the one read from the file: an entry whose id is missing,
+    // invalid or repeated gets a new one before Open returns. Should the document list its
+    // entries twice (the last list counts), the calls start again at index 0 with the last list.
+    // When Open fails, the calls made describe no vault; an exception the hook raises ends the
+    // calls and fails Open with that exception.
+    void Open(const std::string& fileName, std::string_view password, const TEntryHook& onEntry);
 
     // Writes the open vault to SavePath, keeping the previous file as SavePath + ".bak". When
     // another writer changed the file since this vault last read or wrote it, its version is read
@@ -446,13 +467,18 @@ private:
     void SortAllByTitle();
     // Loads the document; with assignIds false, entries without an id keep an empty Id. When
     // given, `consumed` is told from time to time how much of the text has been read for good (the
-    // reader never looks behind that point again), so that the caller can release it.
-    void LoadDocument(std::string_view text, bool assignIds, const std::function<void(std::size_t)>& consumed);
+    // reader never looks behind that point again), so that the caller can release it. With
+    // `digests` (only with assignIds), the loaded entries' digests and keys are taken as well
+    // while the text is read: on a second thread for a large document, each entry soon after the
+    // reader completed it, the keys straight into digests.Table unless some entry needs a new id;
+    // `onEntry`, when given, is called on the same thread after each entry's digest.
+    void LoadDocument(std::string_view text, bool assignIds, const std::function<void(std::size_t)>& consumed,
+                      TEntryDigests* digests = nullptr, const TEntryHook* onEntry = nullptr);
     // Gives a new id to every entry without a valid one or with the id of an entry before it.
     void AssignMissingIds();
     // UnlockImage, loading with or without new ids for entries that have none.
     void DecryptAndLoad(TBytes& image, std::span<const std::uint8_t> encKey, std::span<const std::uint8_t> macKey,
-                        bool assignIds);
+                        bool assignIds, TEntryDigests* digests = nullptr, const TEntryHook* onEntry = nullptr);
     // Before a write: merges the other writer's version when the file changed.
     void MergeChangesOnDisk(const std::string_view* password);
     // Remembers the file's stamp and the entries' digests as the common version: digests taken
@@ -462,6 +488,8 @@ private:
     // Takes entry `i`'s digest and key into `digests` (sized for the whole list).
     static void DigestInto(TEntryDigests& digests, std::size_t i, const TVaultEntry& entry,
                            const TSHA256Context& start) noexcept;
+    // The entry's content digest (EntryDigestLength bytes) to `out`.
+    static void DigestEntryAt(std::uint8_t* out, const TVaultEntry& entry, const TSHA256Context& start) noexcept;
     void ForgetSync() noexcept;
     // The state every content digest starts from: SHA-256 after this vault's random key.
     void DigestStart(TSHA256Context& start);

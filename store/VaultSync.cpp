@@ -11,6 +11,7 @@
 #include "VaultStore.h"
 
 #include "DuplicateIndex.h"
+#include "EntryPrefetch.h"
 #include "FileIO.h"
 #include "store/TextRules.h"
 #include "store/TwoHalves.h"
@@ -347,29 +348,6 @@ void TVault::RecordDeletion(const std::string& id)
 
 namespace {
 
-// Fills the prefetcher with an object's cache lines, or a text's first ones.
-void Prefetch(const void* p, std::size_t size) noexcept
-{
-    const auto* bytes = static_cast<const char*>(p);
-    for (std::size_t offset = 0; offset < size; offset += 64) {
-        __builtin_prefetch(bytes + offset);
-    }
-}
-
-void PrefetchTexts(const TVaultEntry& entry) noexcept
-{
-    const char* const begin = reinterpret_cast<const char*>(&entry);
-    const char* const end = begin + sizeof entry;
-    for (const TSecretString* field :
-         {&entry.Title, &entry.Username, &entry.Password, &entry.Url, &entry.Category, &entry.Notes, &entry.Otp}) {
-        const char* data = field->data();
-        if (data < begin || data >= end) {  // not a short text kept inside the entry
-            Prefetch(data, std::min<std::size_t>(field->size(), 256));
-        }
-    }
-    __builtin_prefetch(entry.Id.data());
-}
-
 void DigestEntry(const TVaultEntry& entry, const TSHA256Context& start, std::uint8_t* out) noexcept
 {
     TSHA256Context context = start;
@@ -406,10 +384,10 @@ void DigestEach(const std::vector<std::unique_ptr<TVaultEntry>>& list, std::size
     std::uint8_t digest[EntryDigestLength];
     for (std::size_t i = begin; i < end; ++i) {
         if (i + EntryAhead < end) {
-            Prefetch(list[i + EntryAhead].get(), sizeof(TVaultEntry));
+            PrefetchEntry(*list[i + EntryAhead]);
         }
         if (i + TextsAhead < end) {
-            PrefetchTexts(*list[i + TextsAhead]);
+            PrefetchEntryTexts(*list[i + TextsAhead]);
         }
         DigestEntry(*list[i], start, digest);
         use(i, digest);
@@ -473,6 +451,11 @@ void TVault::DigestInto(TEntryDigests& digests, std::size_t i, const TVaultEntry
     digests.Valid[i] = ParseEntryKey(entry.Id, digests.Keys[i]);
 }
 
+void TVault::DigestEntryAt(std::uint8_t* out, const TVaultEntry& entry, const TSHA256Context& start) noexcept
+{
+    DigestEntry(entry, start, out);
+}
+
 void TVault::ForgetSync() noexcept
 {
     base_.Clear();
@@ -492,6 +475,11 @@ void TVault::RememberFile(const TFileStamp& stamp, TEntryDigests& digests)
 {
     // The new common version is built aside and then takes the old one's place. An entry whose
     // id is not valid (set so by a caller) is not remembered: a merge gives it a new id first.
+    if (digests.Keys.empty() && !entries_.empty() && digests.Table.Count() == entries_.size()) {
+        base_.TakeTable(digests.Table, digests.Digests);  // indexed already, as the list was loaded
+        stamp_ = stamp;
+        return;
+    }
     const std::vector<TEntryKey>& keys = digests.Keys;
     const std::vector<bool>& valid = digests.Valid;
     // A save after edits that added or removed nothing: the same ids in the same order, and only

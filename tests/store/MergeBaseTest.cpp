@@ -54,6 +54,23 @@ TEST(EntryKey, ParsesValidIdsOnlyAndSpellsThemBack)
     TEntryKey key;
     ASSERT_TRUE(ParseEntryKey("00000000000000010000000000000002", key));
     EXPECT_EQ(key, (TEntryKey{1, 2}));
+
+    // Every byte value at the first, last and middle places of both halves: only 0-9 and a-f
+    // make an id, and each digit lands in its own place.
+    for (const std::size_t place : {0, 7, 15, 16, 24, 31}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string id(32, '5');
+            id[place] = static_cast<char>(byte);
+            const bool digit = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f');
+            TEntryKey parsed{7, 9};
+            ASSERT_EQ(ParseEntryKey(id, parsed), digit) << place << ":" << byte;
+            if (digit) {
+                EXPECT_EQ(EntryKeyText(parsed), id) << place << ":" << byte;
+            } else {
+                EXPECT_EQ(parsed, (TEntryKey{7, 9}));
+            }
+        }
+    }
 }
 
 // Random ids, ids that differ in one half only, ids that are zero or all ones, and the all-zero

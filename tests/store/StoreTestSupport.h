@@ -117,6 +117,32 @@ struct TSavedOnce {
     }
 };
 
+// Seals a content document into a file image by the format's layout, independently of
+// BuildFileImage: magic, version, iterations little-endian, salt, IV, ciphertext, tag.
+inline TBytes SealImage(const TVault& keys, std::uint32_t iterations, std::string_view content)
+{
+    TBytes image = {'K', 'H', 'W', 'F', 1};
+    for (int shift = 0; shift < 32; shift += 8) {
+        image.push_back(static_cast<std::uint8_t>(iterations >> shift));
+    }
+    image.insert(image.end(), keys.Salt().begin(), keys.Salt().end());
+    const TBytes iv = HexToBytes("000102030405060708090a0b0c0d0e0f");
+    image.insert(image.end(), iv.begin(), iv.end());
+    const std::size_t contentStart = image.size();
+    image.insert(image.end(), content.begin(), content.end());
+    AES256CTR(keys.EncKey(), iv, std::span<std::uint8_t>(image).subspan(contentStart));
+    const TSHA256Digest tag = HMACSHA256(keys.MacKey(), image);
+    image.insert(image.end(), tag.begin(), tag.end());
+    return image;
+}
+
+inline void ExpectClosedAndKeyless(const TVault& vault)
+{
+    EXPECT_FALSE(vault.IsOpen());
+    EXPECT_EQ(vault.Count(), 0);
+    EXPECT_TRUE(vault.Salt().empty() && vault.EncKey().empty() && vault.MacKey().empty());
+}
+
 // Runs `action` and returns the message of the exception of type E it raises ("" when none).
 template <typename E, typename F>
 std::string MessageOf(F&& action)

@@ -22,25 +22,6 @@ std::string ToText(const TBytes& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Seals a content document into a file image by the format's layout, independently of
-// BuildFileImage: magic, version, iterations little-endian, salt, IV, ciphertext, tag.
-TBytes SealImage(const TVault& keys, std::uint32_t iterations, std::string_view content)
-{
-    TBytes image = {'K', 'H', 'W', 'F', 1};
-    for (int shift = 0; shift < 32; shift += 8) {
-        image.push_back(static_cast<std::uint8_t>(iterations >> shift));
-    }
-    image.insert(image.end(), keys.Salt().begin(), keys.Salt().end());
-    const TBytes iv = HexToBytes("000102030405060708090a0b0c0d0e0f");
-    image.insert(image.end(), iv.begin(), iv.end());
-    const std::size_t contentStart = image.size();
-    image.insert(image.end(), content.begin(), content.end());
-    AES256CTR(keys.EncKey(), iv, std::span<std::uint8_t>(image).subspan(contentStart));
-    const TSHA256Digest tag = HMACSHA256(keys.MacKey(), image);
-    image.insert(image.end(), tag.begin(), tag.end());
-    return image;
-}
-
 // A saved vault with two entries, kept open to supply its keys.
 struct TSavedVault {
     TTempFolder Folder;
@@ -69,13 +50,6 @@ std::string UnlockMessage(const TSavedVault& saved, TBytes image)
     }
     EXPECT_TRUE(image.empty()) << "the decrypted image is wiped";
     return "";
-}
-
-void ExpectClosedAndKeyless(const TVault& vault)
-{
-    EXPECT_FALSE(vault.IsOpen());
-    EXPECT_EQ(vault.Count(), 0);
-    EXPECT_TRUE(vault.Salt().empty() && vault.EncKey().empty() && vault.MacKey().empty());
 }
 
 TEST(VaultFile, NewVaultIsTheEmptyDocumentSealed)
