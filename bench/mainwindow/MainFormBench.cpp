@@ -9,7 +9,8 @@
 // - one keystroke in the search box until the list is repainted;
 // - filling the sidebar: its rows (the categories with their counts), and the whole refresh a
 //   change runs (the password health check, then the rows): after an edit, addition or deletion,
-//   of that entry; after an unlock or a merge, of every entry.
+//   of that entry; after an import, a merge or a category change, of every entry (an unlock checks
+//   the entries while the file is read).
 // Each timed figure is one such action. Times are the processor time of the window's thread
 // (wall time in brackets), medians of every run; the goals are printed at the end.
 #include "mainwindow/MainForm.h"
@@ -241,7 +242,8 @@ void BM_FillSidebarAfterEdit(benchmark::State& state)
     }
 }
 
-// What every unlock and merge runs: the password health check of every entry, then the rows.
+// What every import, merge and category change runs: the password health check of every entry,
+// then the rows.
 void BM_FillSidebarWithHealthCheck(benchmark::State& state)
 {
     TBenchWindow& window = BenchWindow();
@@ -296,7 +298,7 @@ int main(int argc, char** argv)
     goals::ReportTime("filling the sidebar, 100 000 entries in 1 000 categories", "sidebar.rows.cpu", "", 20);
     goals::ReportTime("  the same after an edit, add or delete, with that entry's health check", "sidebar.edit.cpu", "",
                       20);
-    goals::ReportTime("  the same after an unlock or merge, with every entry's health check", "sidebar.cpu",
+    goals::ReportTime("  the same after an import or merge, with every entry's health check", "sidebar.cpu",
                       "sidebar.wall", 20);
     benchmark::Shutdown();
     return 0;
