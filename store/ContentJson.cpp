@@ -1194,18 +1194,26 @@ void TVault::LoadDocument(std::string_view text, bool assignIds, const std::func
         DigestStart(start);
         digests->Digests.assign(ExpectedEntries(text.size()) * EntryDigestLength, 0);
         keys = std::make_unique<TLoadedKeys>(*digests, ExpectedEntries(text.size()));
-        pipeline = std::make_unique<TEntryPipeline>(
-            [digests, &keys, &start, onEntry](std::size_t i, const TVaultEntry& entry) {
-                if (i * EntryDigestLength >= digests->Digests.size()) {
-                    digests->Digests.resize(std::max(i + 1, 2 * i) * EntryDigestLength);
-                }
-                DigestEntryAt(digests->Digests.data() + i * EntryDigestLength, entry, start);
-                keys->Take(i, entry.Id);
-                if (onEntry != nullptr) {
-                    (*onEntry)(static_cast<std::int32_t>(i), entry);
-                }
-            },
-            [&keys] { keys->Restart(); }, ExpectedEntries(text.size()) >= DigestBehindFrom);
+        TEntryWork work;
+        work.AnyOrder = [digests, &start](std::size_t i, const TVaultEntry& entry) {
+            if (i * EntryDigestLength >= digests->Digests.size()) {
+                digests->Digests.resize(std::max(i + 1, 2 * i) * EntryDigestLength);
+            }
+            DigestEntryAt(digests->Digests.data() + i * EntryDigestLength, entry, start);
+        };
+        work.InOrder = [&keys, onEntry](std::size_t i, const TVaultEntry& entry) {
+            keys->Take(i, entry.Id);
+            if (onEntry != nullptr) {
+                (*onEntry)(static_cast<std::int32_t>(i), entry);
+            }
+        };
+        work.Reserve = [digests](std::size_t count) {
+            if (count * EntryDigestLength > digests->Digests.size()) {
+                digests->Digests.resize(count * EntryDigestLength);
+            }
+        };
+        work.Restart = [&keys] { keys->Restart(); };
+        pipeline = std::make_unique<TEntryPipeline>(std::move(work), ExpectedEntries(text.size()) >= DigestBehindFrom);
     }
     try {
         TContentReader reader(text, ids.get(), consumed ? &consumed : nullptr, pipeline.get());

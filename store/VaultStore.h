@@ -312,7 +312,12 @@ public:
     // Reads, checks and unlocks a vault file. Closed and keyless after any failure. Only a regular
     // file of at most MaxVaultFileSize bytes is read (EVaultError otherwise). A fileName that is a
     // symbolic link is resolved once, here: every later save happens beside the link's target,
-    // so that the link keeps working.
+    // so that the link keeps working. Two cores are used where there are two: a second thread
+    // reads the file while the keys are derived, and a large vault's entries are digested for
+    // later merges on a second thread while the content is parsed. A file that cannot be opened,
+    // or whose header fails its checks, fails before any derivation; an error while reading the
+    // rest is raised once the derivation is over. Every thread is joined before Open returns or
+    // raises.
     void Open(const std::string& fileName, std::string_view password);
     // Open, with `onEntry` called once for each entry the vault loads, in list order, while the
     // rest of the content is still being read: for work on every entry (a check of its password,
