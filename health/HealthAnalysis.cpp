@@ -11,9 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -300,42 +298,6 @@ void AnalyzePasswordHealth(const TVault& vault, double now, THealthReport& repor
     Analyze(
         vault.Count(), [&vault](std::int32_t i) -> const TVaultEntry& { return vault.Entries(i); }, now, breaches,
         report);
-}
-
-struct THealthAnalysis::TState {
-    double Now;
-    TPasswordDigester Digester;
-    THealthReport Report;
-};
-
-THealthAnalysis::THealthAnalysis(double now) : state_(std::make_unique<TState>(now))
-{
-    state_->Digester.KeepIn(state_->Report.DigestState);
-    state_->Report.AnalysedAt = now;
-}
-
-THealthAnalysis::~THealthAnalysis() = default;
-
-void THealthAnalysis::Add(const TVaultEntry& entry)
-{
-    THealthReport& report = state_->Report;
-    const std::size_t index = report.Entries.size();
-    report.Entries.emplace_back();
-    report.Digests.resize((index + 1) * DigestLength);
-    AnalyseEntry(entry, std::int32_t(index), state_->Now, state_->Digester, report.Entries.back(),
-                 report.Digests.data() + index * DigestLength);
-}
-
-std::int32_t THealthAnalysis::Count() const noexcept
-{
-    return std::int32_t(state_->Report.Entries.size());
-}
-
-void THealthAnalysis::Finish(THealthReport& report)
-{
-    std::swap(report, state_->Report);
-    // Without a list Conclude never asks for an entry.
-    Conclude(report, nullptr, [](std::int32_t) -> const TVaultEntry& { std::abort(); });
 }
 
 bool UpdateHealthReport(const TVault& vault, std::span<const std::int32_t> from, std::int32_t changed, double now,

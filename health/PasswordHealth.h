@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -173,28 +172,6 @@ THealthReport AnalyzePasswordHealth(const TVault& vault, double now, TBreachList
 THealthReport AnalyzePasswordHealth(std::span<const TVaultEntry> entries, double now, TBreachList* breaches = nullptr);
 // The same into a report kept from an earlier analysis, whose memory is reused.
 void AnalyzePasswordHealth(const TVault& vault, double now, THealthReport& report, TBreachList* breaches = nullptr);
-
-// The same analysis fed one entry at a time in vault order, for instance by a thread that works
-// alongside the one loading the vault, then finished once every entry is in: the report is then
-// what AnalyzePasswordHealth gives for those entries (without breach lookups). Add and Finish may
-// run on different threads, one after the other. Raises EVaultRandomError as above.
-class THealthAnalysis {
-public:
-    explicit THealthAnalysis(double now);
-    ~THealthAnalysis();
-    THealthAnalysis(const THealthAnalysis&) = delete;
-    THealthAnalysis& operator=(const THealthAnalysis&) = delete;
-
-    // The entry after those added so far.
-    void Add(const TVaultEntry& entry);
-    std::int32_t Count() const noexcept;
-    // Reuse and the totals; `report` takes the findings (its old content goes with the analysis).
-    void Finish(THealthReport& report);
-
-private:
-    struct TState;
-    std::unique_ptr<TState> state_;
-};
 
 // Brings `report` up to date with `vault` after a few entries were added, removed or edited since
 // it was made (and the vault perhaps put in another order): `from[i]` is the position in the

@@ -60,28 +60,6 @@ void THealthView::TJob::Run()
     SecureZero(hashes.data(), hashes.size() * sizeof(TBreachHash));
 }
 
-// What the loading side feeds: only the thread that loads touches it until the open is over.
-struct THealthView::TLoading {
-    double Now = 0;
-    std::unique_ptr<THealthAnalysis> Analysis;
-    std::vector<const TVaultEntry*> Entries;  // in the order analysed; only compared
-    bool Broken = false;                      // an entry came out of order: the findings do not fit the vault
-
-    // True when the findings are those of the vault's entries in the vault's order.
-    bool Fits(const TVault& vault) const
-    {
-        if (Broken || Analysis->Count() != vault.Count() || Entries.size() != std::size_t(vault.Count())) {
-            return false;
-        }
-        for (std::int32_t i = 0; i < vault.Count(); ++i) {
-            if (Entries[std::size_t(i)] != &vault.Entries(i)) {
-                return false;
-            }
-        }
-        return true;
-    }
-};
-
 THealthView::THealthView(QObject* parent) : QObject(parent) {}
 
 THealthView::~THealthView()
@@ -109,35 +87,9 @@ void THealthView::Analyse(const TVault& vault)
 {
     ++generation_;
     CancelLookups();
-    const std::unique_ptr<TLoading> loading = std::move(loading_);
-    if (loading != nullptr && loading->Fits(vault)) {
-        loading->Analysis->Finish(report_);
-    } else {
-        AnalyzePasswordHealth(vault, LocalDayCountNow(), report_);
-    }
+    AnalyzePasswordHealth(vault, LocalDayCountNow(), report_);
     IndexOwners(vault);
     Analysed(vault);
-}
-
-std::function<void(std::int32_t, const TVaultEntry&)> THealthView::AnalyseWhileLoading()
-{
-    loading_ = std::make_unique<TLoading>();
-    loading_->Now = LocalDayCountNow();
-    loading_->Analysis = std::make_unique<THealthAnalysis>(loading_->Now);
-    TLoading* loading = loading_.get();
-    return [loading](std::int32_t index, const TVaultEntry& entry) {
-        if (index == 0 && loading->Analysis->Count() > 0) {  // the entries listed again: the last list counts
-            loading->Analysis = std::make_unique<THealthAnalysis>(loading->Now);
-            loading->Entries.clear();
-            loading->Broken = false;
-        }
-        if (index != loading->Analysis->Count()) {
-            loading->Broken = true;
-            return;
-        }
-        loading->Analysis->Add(entry);
-        loading->Entries.push_back(&entry);
-    };
 }
 
 void THealthView::Reanalyse(const TVault& vault, const TVaultEntry* changed)
@@ -209,7 +161,6 @@ void THealthView::Release()
 {
     ++generation_;
     CancelLookups();
-    loading_.reset();
     report_.Entries.clear();
     owners_.clear();
     slots_.clear();

@@ -44,11 +44,6 @@ public:
     // follow their entries. Falls back to Analyse when the findings kept cannot be brought up to
     // date so. Entries changed in place in any other way need Analyse.
     void Reanalyse(const TVault& vault, const TVaultEntry* changed);
-    // For a vault about to be opened: a function to give every entry it loads, in vault order,
-    // possibly on a thread of its own (see TVault::Open), which works out each entry's findings
-    // as it comes. The Analyse that follows the open finishes that work instead of starting anew,
-    // when it saw exactly the vault's entries.
-    std::function<void(std::int32_t index, const TVaultEntry& entry)> AnalyseWhileLoading();
     // Forgets the vault: its findings, and the result of any lookup still running.
     void Release();
 
@@ -77,7 +72,6 @@ public:
 
 private:
     struct TJob;
-    struct TLoading;
 
     void StartLookups(const TVault& vault);
     void CancelLookups();
@@ -104,7 +98,5 @@ private:
     // Counts the states of the vault; a lookup's result applies only to the state it started on.
     std::uint64_t generation_ = 0;
     std::shared_ptr<TJob> job_;
-    // The findings worked out while the vault loads, until the Analyse after the open.
-    std::unique_ptr<TLoading> loading_;
     std::vector<QThread*> threads_;
 };

@@ -174,8 +174,7 @@ void TMainForm::Unlock(const QString& vaultFile, const TSecretString& password, 
 {
     try {
         TBusyCursor busy;
-        // The password health check works through the entries while the file is still read.
-        session_.Open(vaultFile, password, createMode, view_->Health().AnalyseWhileLoading());
+        session_.Open(vaultFile, password, createMode);
     } catch (const EVaultAuthError&) {
         lockScreen_->SetBusy(false);
         lockScreen_->ShowError(QString::fromUtf8("Wrong password — or the file was modified."));

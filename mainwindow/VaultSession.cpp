@@ -5,13 +5,11 @@ QString TVaultSession::FileName() const
     return QString::fromStdString(vault_.FileName());
 }
 
-void TVaultSession::Open(const QString& fileName, std::string_view password, bool create, const TEntryHook& onEntry)
+void TVaultSession::Open(const QString& fileName, std::string_view password, bool create)
 {
     unsaved_ = false;
     if (create) {
         vault_.CreateNew(fileName.toStdString(), password);
-    } else if (onEntry) {
-        vault_.Open(fileName.toStdString(), password, onEntry);
     } else {
         vault_.Open(fileName.toStdString(), password);
     }

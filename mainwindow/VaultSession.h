@@ -24,8 +24,7 @@ public:
     QString FileName() const;
 
     // Creates a vault at the file, or opens the file; raises what the store raises.
-    // `onEntry`, when given, sees every entry an existing vault loads (see TVault::Open).
-    void Open(const QString& fileName, std::string_view password, bool create, const TEntryHook& onEntry = {});
+    void Open(const QString& fileName, std::string_view password, bool create);
     // Wipes the entries and the keys (unsaved changes included: the caller has dealt with them).
     void Close() noexcept
     {

@@ -319,21 +319,6 @@ public:
     // rest is raised once the derivation is over. Every thread is joined before Open returns or
     // raises.
     void Open(const std::string& fileName, std::string_view password);
-    // Open, with `onEntry` called once for each entry the vault loads, in list order, while the
-    // rest of the content is still being read: for work on every entry (a check of its password,
-    // say) that would otherwise need a pass of its own after the open.
-    //
-    // Threading: for a large vault the calls run on a second thread, the one that digests the
-    // entries for later merges, while the calling thread goes on reading; for a small one on the
-    // calling thread. All of them are over before Open returns or raises, and Open's return makes
-    // what they wrote visible to the calling thread. Until then the hook may read the entry it is
-    // given and nothing else of the vault; whatever else it touches, it must not share with the
-    // calling thread. The entry's Id is the one read from the file: an entry whose id is missing,
-    // invalid or repeated gets a new one before Open returns. Should the document list its
-    // entries twice (the last list counts), the calls start again at index 0 with the last list.
-    // When Open fails, the calls made describe no vault; an exception the hook raises ends the
-    // calls and fails Open with that exception.
-    void Open(const std::string& fileName, std::string_view password, const TEntryHook& onEntry);
 
     // Writes the open vault to SavePath, keeping the previous file as SavePath + ".bak". When
     // another writer changed the file since this vault last read or wrote it, its version is read
@@ -439,6 +424,22 @@ public:
 
     // Test seams (the program never calls these)
     // -------------------------------------------
+
+    // Open, with `onEntry` called once for each entry the vault loads, in list order, while the
+    // rest of the content is still being read. The tests watch the order with it and, with a slow
+    // one, make the reader take over digests the second thread has not reached.
+    //
+    // Threading: for a large vault the calls run on a second thread, the one that digests the
+    // entries for later merges, while the calling thread goes on reading; for a small one on the
+    // calling thread. All of them are over before Open returns or raises, and Open's return makes
+    // what they wrote visible to the calling thread. Until then the hook may read the entry it is
+    // given and nothing else of the vault; whatever else it touches, it must not share with the
+    // calling thread. The entry's Id is the one read from the file: an entry whose id is missing,
+    // invalid or repeated gets a new one before Open returns. Should the document list its
+    // entries twice (the last list counts), the calls start again at index 0 with the last list.
+    // When Open fails, the calls made describe no vault; an exception the hook raises ends the
+    // calls and fails Open with that exception.
+    void Open(const std::string& fileName, std::string_view password, const TEntryHook& onEntry);
 
     // The iteration count CreateNew and ChangePassword use; DefaultIterations unless a test lowers it.
     void SetNewKeyIterations(std::uint32_t iterations) noexcept { newKeyIterations_ = iterations; }

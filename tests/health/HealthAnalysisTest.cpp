@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -312,31 +311,6 @@ void ExpectSameFindings(const THealthReport& actual, const THealthReport& expect
     }
     EXPECT_EQ(actual.WithFindings, expected.WithFindings) << step;
     EXPECT_EQ(actual.WithoutPassword, expected.WithoutPassword) << step;
-}
-
-// Fed entry by entry on another thread, as while a vault loads, then finished on this one.
-TEST(HealthAnalysis, AnAnalysisFedEntryByEntryGivesTheWholeAnalysis)
-{
-    TVault vault;
-    for (const TEntryCase& c : UsualVault()) {
-        vault.AddEntry(std::make_unique<TVaultEntry>(EntryOf(c)));
-    }
-    THealthAnalysis analysis(Now);
-    std::thread([&] {
-        for (std::int32_t i = 0; i < vault.Count(); ++i) {
-            analysis.Add(vault.Entries(i));
-        }
-    }).join();
-    EXPECT_EQ(analysis.Count(), vault.Count());
-    THealthReport report = AnalyzePasswordHealth(TVault(), Now);  // an earlier report, replaced
-    analysis.Finish(report);
-    ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), "fed");
-
-    vault.Entries(1).Password = "1234";
-    const std::vector<std::int32_t> same = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    ASSERT_EQ(same.size(), std::size_t(vault.Count()));
-    ASSERT_TRUE(UpdateHealthReport(vault, same, 1, Now, report));
-    ExpectSameFindings(report, AnalyzePasswordHealth(vault, Now), "an edit after");
 }
 
 std::vector<const TVaultEntry*> Addresses(const TVault& vault)

@@ -198,36 +198,6 @@ TEST_F(HealthViewTest, ChangesOneAfterAnotherShowWhatTheNextUnlockShows)
     EXPECT_EQ(NavCaptions().last(), count);
 }
 
-// A large vault is checked on the thread that digests its entries while the file is read; the
-// findings must be those of a whole analysis of the opened vault.
-TEST_F(HealthViewTest, ALargeVaultCheckedWhileItLoadsHasTheFindingsOfAWholeAnalysis)
-{
-    const double today = LocalDayCountNow();
-    const std::string notes(300, 'n');
-    std::vector<std::string> texts;  // the specs point into these
-    texts.reserve(8000);
-    std::vector<TEntrySpec> specs;
-    for (int i = 0; i < 4000; ++i) {
-        texts.push_back("Entry " + std::to_string((i * 7919) % 4000));
-        const char* title = texts.back().c_str();
-        texts.push_back(i % 97 == 0 ? std::string()
-                                    : "pw-" + std::to_string(i % 1500) + (i % 3 == 0 ? "" : "-Xq7!vR2#"));
-        specs.push_back({title, "me", texts.back().c_str(), "", "", notes.c_str(), today - double(i % 900)});
-    }
-    OpenVaultWith(specs);
-    const TVault& vault = form->Vault();
-    ASSERT_EQ(vault.Count(), 4000);
-    const THealthReport whole = AnalyzePasswordHealth(vault, LocalDayCountNow());
-    const THealthView& health = form->View()->Health();
-    EXPECT_EQ(health.WithFindings(), whole.WithFindings);
-    EXPECT_EQ(health.WithoutPassword(), whole.WithoutPassword);
-    for (std::int32_t i = 0; i < vault.Count(); ++i) {
-        const TEntryHealth* found = health.HealthOf(&vault.Entries(i));
-        ASSERT_NE(found, nullptr) << i;
-        ASSERT_EQ(HealthLabels(*found), HealthLabels(whole.Entries[std::size_t(i)])) << i;
-    }
-}
-
 TEST_F(HealthViewTest, WithoutFindingsTheRowHasNoNumberAndTheViewSaysSo)
 {
     OpenVaultWith({{"Solid", "me", "hW9&tY2$bN6*cQ4!", "", "", "", LocalDayCountNow() - 1}});
