@@ -11,8 +11,10 @@
 //   change runs (the password health check, then the rows): after an edit, addition or deletion,
 //   of that entry; after an import, a merge or a category change, of every entry (an unlock checks
 //   the entries while the file is read).
-// Each timed figure is one such action. Times are the processor time of the window's thread
-// (wall time in brackets), medians of every run; the goals are printed at the end.
+// Each timed figure is one such action, the median of every run. Work the window's thread does
+// alone is timed by that thread's processor time; work a second thread shares (the open, the
+// save, the whole health check) by wall time, the thread's processor time beside it. The goals
+// are printed at the end.
 #include "mainwindow/MainForm.h"
 
 #include "controls/EntryList.h"
@@ -277,8 +279,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchWindow.reset();
 
-    std::printf(
-        "\nGoals (medians of every timed run; processor time of the window's thread, wall time in brackets):\n");
+    std::printf("\nGoals (medians of every timed run; the window thread's processor time, or wall time where a second "
+                "thread shares the work):\n");
     goals::ReportTime("Enter -> vault view painted, 100 000 entries, derivation included", "enter.cpu", "enter.wall",
                       250);
     goals::ReportTime("one edit -> saved (fsync) -> window painted and answering", "edit.cpu", "edit.wall", 250);

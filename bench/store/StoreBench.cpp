@@ -569,7 +569,9 @@ void BM_GoalOpenPairedWithOpenSSL(benchmark::State& state)
         goals::AddSample("open.wall", ours.WallMs);
         goals::AddSample("open.faults", double(ours.Faults));
         goals::AddSample("open.openssl.cpu", theirs.CpuMs);
-        goals::AddSample("open.ratio", ours.CpuMs / theirs.CpuMs);
+        goals::AddSample("open.openssl.wall", theirs.WallMs);
+        // Wall time: the open shares its work with a second thread, OpenSSL's check does not.
+        goals::AddSample("open.ratio", ours.WallMs / theirs.WallMs);
     }
     target.Close();
     const std::size_t peak = PeakGrowth([&] { target.Open(source.File, BenchPassword); });
@@ -684,13 +686,14 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\nGoals (medians of every timed run; processor time, wall time in brackets):\n");
+    std::printf("\nGoals (medians of every timed run; processor time, or wall time where a second thread shares "
+                "the work or the disk is waited for):\n");
     if (goals::HasSamples("open.ratio")) {
         const double ratio = goals::Median("open.ratio");
-        goals::Report("open after the derivation, 100 000 entries / OpenSSL",
-                      goals::Format("%.2f x", ratio) + goals::Format(" (%.0f ms", goals::Median("open.cpu")) +
-                          goals::Format(", wall %.0f ms)", goals::Median("open.wall")),
-                      goals::Format("OpenSSL %.0f ms", goals::Median("open.openssl.cpu")), "<= 2 x", ratio <= 2);
+        goals::Report("open after the derivation, 100 000 entries / OpenSSL (wall)",
+                      goals::Format("%.2f x", ratio) + goals::Format(" (wall %.0f ms", goals::Median("open.wall")) +
+                          goals::Format(", thread CPU %.0f ms)", goals::Median("open.cpu")),
+                      goals::Format("OpenSSL %.0f ms", goals::Median("open.openssl.wall")), "<= 2 x", ratio <= 2);
         const double faults = goals::Median("open.faults");
         goals::Report("page faults of that open (a process that opened one before)", goals::Format("%.0f", faults), "-",
                       "<= 3000", faults <= 3000);

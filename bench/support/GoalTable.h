@@ -7,8 +7,10 @@
 // a file, appended to it as one tab-separated line; scripts/run-benchmarks.sh prints the rows of
 // every program as one table at the end.
 //
-// Times are processor time of the measuring thread unless a row says otherwise: the machines these
-// run on are shared, and wall time there measures the neighbours as much as the code.
+// Times are processor time of the measuring thread where that thread does all the work: the
+// machines these run on are shared, and wall time there measures the neighbours as much as the
+// code. Work that a second thread shares, or that waits on the disk, is judged by its wall time
+// (the measuring thread's processor time beside it); page faults are the whole process's.
 #pragma once
 
 #include <algorithm>
@@ -40,11 +42,11 @@ inline double WallMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Page faults (minor and major) the calling thread has taken so far.
+// Page faults (minor and major) the process has taken so far, on every thread.
 inline long PageFaults()
 {
     rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
+    ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt + usage.ru_majflt;
 }
 
@@ -128,8 +130,10 @@ inline void Report(const std::string& work, const std::string& measured, const s
     }
 }
 
-// A time goal judged on the median processor time of the samples; the median wall time is shown
-// beside it. Nothing is reported when the benchmark did not run (a filter left it out).
+// A time goal judged on the median processor time of the samples or, when wall samples are given
+// (work shared with a second thread, or waiting on the disk), on the median wall time, the
+// processor time shown beside it. Nothing is reported when the benchmark did not run (a filter
+// left it out).
 inline void ReportTime(const std::string& work, const std::string& cpuSamples, const std::string& wallSamples,
                        double goalMs, const std::string& anchor = "-")
 {
@@ -137,11 +141,13 @@ inline void ReportTime(const std::string& work, const std::string& cpuSamples, c
         return;
     }
     const double cpu = Median(cpuSamples);
-    std::string measured = Format("%.1f ms", cpu);
     if (HasSamples(wallSamples)) {
-        measured += Format(" (wall %.0f ms)", Median(wallSamples));
+        const double wall = Median(wallSamples);
+        Report(work, Format("%.1f ms wall", wall) + Format(" (thread CPU %.0f ms)", cpu), anchor,
+               Format("<= %.0f ms", goalMs), wall <= goalMs);
+        return;
     }
-    Report(work, measured, anchor, Format("<= %.0f ms", goalMs), cpu <= goalMs);
+    Report(work, Format("%.1f ms", cpu), anchor, Format("<= %.0f ms", goalMs), cpu <= goalMs);
 }
 
 }  // namespace goals
