@@ -87,8 +87,9 @@ int OpenRegularFile(const std::string& path, std::uint64_t maxSize, struct stat&
     return fd;
 }
 
-// Reads exactly bytes.size() bytes at the offset; false when the file ends first.
-bool ReadAt(int fd, const std::string& path, std::span<std::uint8_t> bytes, off_t offset)
+// Reads up to bytes.size() bytes at the offset, fewer only where the file ends; an interrupted
+// read is retried. Returns the number read.
+std::size_t ReadUpTo(int fd, const std::string& path, std::span<std::uint8_t> bytes, off_t offset)
 {
     std::size_t used = 0;
     while (used < bytes.size()) {
@@ -100,11 +101,17 @@ bool ReadAt(int fd, const std::string& path, std::span<std::uint8_t> bytes, off_
             throw EFileError("read", path, errno);
         }
         if (got == 0) {
-            return false;
+            break;
         }
         used += static_cast<std::size_t>(got);
     }
-    return true;
+    return used;
+}
+
+// Reads exactly bytes.size() bytes at the offset; false when the file ends first.
+bool ReadAt(int fd, const std::string& path, std::span<std::uint8_t> bytes, off_t offset)
+{
+    return ReadUpTo(fd, path, bytes, offset) == bytes.size();
 }
 
 }  // namespace
@@ -127,21 +134,7 @@ TRegularFileReader::TRegularFileReader(const std::string& path, std::uint64_t ma
 
 std::size_t TRegularFileReader::ReadHead(std::span<std::uint8_t> head)
 {
-    std::size_t used = 0;
-    while (used < head.size()) {
-        const ssize_t got = ::pread(file_.Get(), head.data() + used, head.size() - used, off_t(used));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw EFileError("read", path_, errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    return used;
+    return ReadUpTo(file_.Get(), path_, head, 0);
 }
 
 TBytes TRegularFileReader::ReadAll()
@@ -159,17 +152,12 @@ TBytes TRegularFileReader::ReadAll()
             }
             bytes.resize(bytes.size() + 4096);
         }
-        const ssize_t got = ::pread(file_.Get(), bytes.data() + used, bytes.size() - used, off_t(used));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw EFileError("read", path_, errno);
+        const std::size_t wanted = bytes.size() - used;
+        const std::size_t got = ReadUpTo(file_.Get(), path_, std::span<std::uint8_t>(bytes).subspan(used), off_t(used));
+        used += got;
+        if (got < wanted) {
+            break;  // the end of the file
         }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
     }
     if (used > maxSize_) {
         throw TooLargeError(path_, maxSize_);

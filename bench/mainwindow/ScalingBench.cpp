@@ -2,7 +2,8 @@
 // edit, fsync included), merge import (a backup of the same size, half of it new), a search
 // keystroke's filter over every entry, and the title sort, from 1 000 to 100 000 entries. At the
 // end a table gives the cost per entry at each size (per entry and log2 of the size for the
-// sort): flat rows mean linear growth (n log n for the sort). Processor time, medians of every run.
+// sort): flat rows mean linear growth (n log n for the sort). Medians of every run: wall time for
+// open, save and merge (a second thread may share their work), processor time for search and sort.
 #include "mainwindow/Browsing.h"
 #include "store/VaultStore.h"
 #include "support/GoalTable.h"
@@ -106,7 +107,7 @@ void BM_Open(benchmark::State& state)
         vault.Close();
         state.ResumeTiming();
         goals::AddSample(Name("open", state.range(0)),
-                         goals::Measure([&] { vault.Open(source.File, Password); }).CpuMs);
+                         goals::Measure([&] { vault.Open(source.File, Password); }).WallMs);
     }
 }
 
@@ -116,7 +117,7 @@ void BM_Save(benchmark::State& state)
     int edits = 0;
     for (auto _ : state) {
         source.Vault.Entries(0).Notes = ("edited " + std::to_string(++edits)).c_str();
-        goals::AddSample(Name("save", state.range(0)), goals::Measure([&] { source.Vault.Save(); }).CpuMs);
+        goals::AddSample(Name("save", state.range(0)), goals::Measure([&] { source.Vault.Save(); }).WallMs);
     }
 }
 
@@ -150,7 +151,7 @@ void BM_MergeImport(benchmark::State& state)
         target.LoadContentJson(source.Shuffled);
         state.ResumeTiming();
         goals::AddSample(Name("merge", entries),
-                         goals::Measure([&] { target.ImportFrom(backup, false, added, skipped); }).CpuMs);
+                         goals::Measure([&] { target.ImportFrom(backup, false, added, skipped); }).WallMs);
     }
     state.counters["added"] = added;
     state.counters["skipped"] = skipped;
@@ -197,7 +198,8 @@ BENCHMARK(BM_Sort)->Apply(SizeArgs)->Iterations(5);
 
 void PrintScaling()
 {
-    std::printf("\nCost per entry, microseconds (processor time, medians); sort: per entry and log2 of the size\n");
+    std::printf("\nCost per entry, microseconds (medians; wall time for open, save and merge, which may share work "
+                "with a second thread, processor time for search and sort); sort: per entry and log2 of the size\n");
     std::printf("  %-8s", "entries");
     for (const std::int64_t size : Sizes) {
         std::printf(" %10lld", static_cast<long long>(size));
