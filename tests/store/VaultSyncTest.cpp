@@ -191,6 +191,22 @@ TEST(Merge, LargeVaultsMergeEntryByEntryInBothHalves)
     EXPECT_EQ(a.Count(), 24000);
     EXPECT_EQ(Find(a, "Entry 15001")->Notes, "ours");
     EXPECT_EQ(Find(a, "Entry 20000")->Notes, "theirs, second half");
+
+    // A large save digests its entries on a second thread while it writes: those digests are the
+    // common version from then on, so entries changed only elsewhere merge as plain updates.
+    a.Save();
+    TVault c;
+    c.Open(file, Password);
+    for (int i = 0; i < 24000; i += 2999) {
+        Find(c, "Entry " + std::to_string(i))->Notes = "changed elsewhere";
+    }
+    c.Save();
+    Find(a, "Entry 1")->Notes = "ours again";
+    const TMergeReport next = a.MergeFromDisk();
+    EXPECT_EQ(next.Updated, 9);
+    EXPECT_EQ(next.Conflicts, 0);
+    EXPECT_EQ(Find(a, "Entry 23992")->Notes, "changed elsewhere");
+    EXPECT_EQ(Find(a, "Entry 1")->Notes, "ours again");
 }
 
 TEST(Merge, EntriesKeepTheirPointersWhenTheOtherSideChangesThem)
