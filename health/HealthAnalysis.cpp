@@ -331,9 +331,9 @@ bool UpdateHealthReport(const TVault& vault, std::span<const std::int32_t> from,
     const auto digestIn = [](const TBytes& digests, std::size_t i) { return digests.data() + i * DigestLength; };
     // The passwords whose groups change: those that left (removed entries, the edited entry's old
     // one) and those that came.
-    TBytes moved;
-    const auto noteGroup = [&moved](const std::uint8_t* digest) {
-        moved.insert(moved.end(), digest, digest + DigestLength);
+    TBytes groups;
+    const auto noteGroup = [&groups](const std::uint8_t* digest) {
+        groups.insert(groups.end(), digest, digest + DigestLength);
     };
     for (std::size_t position = 0; position < before; ++position) {
         if (taken[position] == 0 && !report.Entries[position].NoPassword) {
@@ -368,8 +368,8 @@ bool UpdateHealthReport(const TVault& vault, std::span<const std::int32_t> from,
 
     // Each changed group counted again, in one pass over the digests each.
     std::vector<std::int32_t> members;
-    for (std::size_t g = 0; g < moved.size(); g += DigestLength) {
-        const std::uint8_t* digest = moved.data() + g;
+    for (std::size_t g = 0; g < groups.size(); g += DigestLength) {
+        const std::uint8_t* digest = groups.data() + g;
         members.clear();
         for (std::size_t i = 0; i < count; ++i) {
             if (!report.Entries[i].NoPassword && std::memcmp(digestIn(report.Digests, i), digest, DigestLength) == 0) {
