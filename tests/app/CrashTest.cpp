@@ -51,6 +51,12 @@ TEST(Crash, ASegmentationFaultLeavesNoCore)
         }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        // In a sanitizer build the signal meets the kernel's own handling, as in a release build:
+        // AddressSanitizer's handler, caught in the middle of its own allocator's work, can wait
+        // for its own lock forever.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":handle_segv=0";
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         ::execl(KEYHOLLOW_PROGRAM, KEYHOLLOW_PROGRAM, static_cast<char*>(nullptr));
         ::_exit(127);
     }
