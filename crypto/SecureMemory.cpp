@@ -143,8 +143,9 @@ public:
     }
 
     // Zeroes the first `done` bytes of a block and, for a block with pages of its own, unmaps
-    // the whole huge pages (or pages) among them. Only a few blocks at a time can have a front
-    // given back; beyond that the front is only zeroed.
+    // the whole pages among them: small pages, also inside a huge page (the system splits it),
+    // so that a reader's front is given back within a few kilobytes. Only a few blocks at a time
+    // can have a front given back; beyond that the front is only zeroed.
     void GiveBackFront(void* p, std::size_t bytes, std::size_t done) noexcept
     {
         done = std::min(done, bytes);
@@ -152,8 +153,7 @@ public:
             SecureZero(p, done);
             return;
         }
-        const std::size_t size = LargeBlockSize(bytes);
-        const std::size_t unit = size >= HugeBlockThreshold ? HugePageSize : PageSize();
+        const std::size_t unit = PageSize();
         auto* front = static_cast<std::uint8_t*>(p);
         std::size_t already = 0;  // the whole pages given back before
         {

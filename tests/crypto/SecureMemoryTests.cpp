@@ -152,9 +152,10 @@ TEST(SecureMemory, UseAndPeakAreCounted)
     EXPECT_EQ(SecureMemoryPeak(), before + 112 + 53248);
 }
 
-// A large array read front to back gives back the whole pages behind the reader: they stop
-// counting at once, the bytes before `done` are zeroed, the rest stays as it was, and releasing
-// the array afterwards counts and unmaps only what is left.
+// A large array read front to back gives back the whole pages behind the reader (also inside a
+// huge page, which the system then splits): they stop counting at once, the bytes before `done`
+// are zeroed, the rest stays as it was, and releasing the array afterwards counts and unmaps only
+// what is left.
 TEST(SecureMemory, AGivenBackFrontStopsCountingAndTheRestStaysIntact)
 {
     struct TCase {
@@ -163,11 +164,10 @@ TEST(SecureMemory, AGivenBackFrontStopsCountingAndTheRestStaysIntact)
         std::size_t Unit;                 // what is unmapped at a time
     };
     constexpr std::size_t Page = 4096;
-    constexpr std::size_t HugePage = std::size_t{2} << 20;
     for (const TCase& c :
          {TCase{40000, {10000, 9000, 30000}, Page},
-          TCase{(std::size_t{5} << 20) + 7, {std::size_t{3} << 20, (std::size_t{9} << 19) + 5}, HugePage},
-          TCase{std::size_t{4} << 20, {std::size_t{4} << 20}, HugePage}}) {
+          TCase{(std::size_t{5} << 20) + 7, {(std::size_t{3} << 20) + 100, (std::size_t{9} << 19) + 5}, Page},
+          TCase{std::size_t{4} << 20, {std::size_t{4} << 20}, Page}}) {
         const std::size_t before = SecureMemoryInUse();
         TBytes bytes(c.Bytes);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
