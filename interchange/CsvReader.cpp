@@ -278,31 +278,9 @@ TCsvTable ReadCsvFile(const std::string& path)
     if (info.st_size > static_cast<off_t>(MaxCsvFileSize)) {
         throw tooLarge();
     }
-    // The size is a hint only: the file may change meanwhile, so the loop reads until the end and
-    // stops at one byte past the limit.
-    TBytes bytes(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used > MaxCsvFileSize) {
-                throw tooLarge();
-            }
-            bytes.resize(std::min(bytes.size() + 65536, MaxCsvFileSize + 1));
-        }
-        const ssize_t got = ::read(file.Get(), bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw EFileError("read", path, errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    if (used > MaxCsvFileSize) {
+    const TBytes bytes = ReadToEnd(file.Get(), path, static_cast<std::uint64_t>(info.st_size), MaxCsvFileSize);
+    if (bytes.size() > MaxCsvFileSize) {
         throw tooLarge();
     }
-    return ReadCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), used));
+    return ReadCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

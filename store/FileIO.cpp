@@ -127,6 +127,22 @@ bool ReadFileEnds(const std::string& path, std::uint64_t maxSize, std::span<std:
     return ReadAt(file.Get(), path, head, 0) && ReadAt(file.Get(), path, tail, off_t(size - tail.size()));
 }
 
+TBytes ReadToEnd(int fd, const std::string& path, std::uint64_t sizeHint, std::uint64_t maxSize)
+{
+    // One byte more than the hint lets the read that meets the end do so without growing.
+    TBytes bytes(static_cast<std::size_t>(std::min(sizeHint, maxSize)) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        used += ReadUpTo(fd, path, std::span<std::uint8_t>(bytes).subspan(used), off_t(used));
+        if (used < bytes.size() || used > maxSize) {
+            break;  // the end of the file (a read short of the room), or past the limit
+        }
+        bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() + 65536, maxSize + 1)));
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
 TRegularFileReader::TRegularFileReader(const std::string& path, std::uint64_t maxSize)
     : path_(path), maxSize_(maxSize), file_(OpenRegularFile(path, maxSize, info_))
 {
@@ -139,30 +155,10 @@ std::size_t TRegularFileReader::ReadHead(std::span<std::uint8_t> head)
 
 TBytes TRegularFileReader::ReadAll()
 {
-    TBytes bytes;
-    // The size is a hint only: the loop reads until the end, whatever the file does meanwhile,
-    // but never past the limit. One byte more than the size lets the read that meets the end do
-    // so without growing.
-    bytes.resize(static_cast<std::size_t>(info_.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used > maxSize_) {
-                throw TooLargeError(path_, maxSize_);
-            }
-            bytes.resize(bytes.size() + 4096);
-        }
-        const std::size_t wanted = bytes.size() - used;
-        const std::size_t got = ReadUpTo(file_.Get(), path_, std::span<std::uint8_t>(bytes).subspan(used), off_t(used));
-        used += got;
-        if (got < wanted) {
-            break;  // the end of the file
-        }
-    }
-    if (used > maxSize_) {
+    TBytes bytes = ReadToEnd(file_.Get(), path_, static_cast<std::uint64_t>(info_.st_size), maxSize_);
+    if (bytes.size() > maxSize_) {
         throw TooLargeError(path_, maxSize_);
     }
-    bytes.resize(used);
     return bytes;
 }
 

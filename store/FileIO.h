@@ -47,6 +47,12 @@ TBytes ReadWholeFile(const std::string& path);
 TBytes ReadRegularFile(const std::string& path, std::uint64_t maxSize = MaxVaultFileSize, bool fromDisk = false,
                        struct stat* opened = nullptr);
 
+// Reads an open file from its start until its end, whatever it does meanwhile (`sizeHint`, the
+// size it had, only sizes the buffer), but never more than maxSize + 1 bytes: a result longer
+// than maxSize means the file is too large, for the caller to say so in its own words. EFileError
+// when a read fails.
+TBytes ReadToEnd(int fd, const std::string& path, std::uint64_t sizeHint, std::uint64_t maxSize);
+
 // A file opened for reading with the checks of ReadRegularFile (a regular file of at most maxSize
 // bytes, opened without blocking; EVaultError or EFileError as there), then read in two steps:
 // its first bytes, and the whole file. Either step may run on another thread than the opening.

@@ -91,6 +91,22 @@ protected:
         return rows;
     }
 
+    // Edits the listed entry of that title through the entry dialog: a new password, and a new
+    // title when one is given.
+    void EditEntry(const QString& title, const QString& password, const QString& newTitle = QString())
+    {
+        SelectTitle(title);
+        Expect("Edit entry", [newTitle, password](TThemedDialog& dialog) {
+            if (!newTitle.isEmpty()) {
+                Input(dialog, "title")->SetText(newTitle);
+            }
+            Input(dialog, "password")->SetText(password);
+            Press(dialog);
+        });
+        form->View()->Details()->EditButton()->Click();
+        ASSERT_TRUE(AllDialogsCame());
+    }
+
     void ChooseList(const QString& fileName)
     {
         SetNextFileChoiceForTesting(fileName);
@@ -135,14 +151,7 @@ TEST_F(HealthViewTest, AnEditThatRemovesAFindingUpdatesTheViewAtOnce)
 {
     OpenVaultWith(HealthVault());
     SelectNavKey(FromUtf8(HealthKey));
-    SelectTitle("Mail");
-
-    Expect("Edit entry", [](TThemedDialog& dialog) {
-        Input(dialog, "password")->SetText("pL5^zX8!rT2&mB7@");
-        Press(dialog);
-    });
-    form->View()->Details()->EditButton()->Click();
-    ASSERT_TRUE(AllDialogsCame());
+    EditEntry("Mail", "pL5^zX8!rT2&mB7@");
 
     // Mail is healthy now, and the two left with the shared password share it with one other.
     EXPECT_EQ(Labels(), QStringList({"Bank: Weak", "Forum: Reused in 2", "Old site: Changed 2 years ago",
@@ -158,20 +167,10 @@ TEST_F(HealthViewTest, ChangesOneAfterAnotherShowWhatTheNextUnlockShows)
 {
     OpenVaultWith(HealthVault());
     SelectNavKey(FromUtf8(HealthKey));
-    const auto edit = [this](const QString& title, const QString& newTitle, const QString& password) {
-        SelectTitle(title);
-        Expect("Edit entry", [newTitle, password](TThemedDialog& dialog) {
-            Input(dialog, "title")->SetText(newTitle);
-            Input(dialog, "password")->SetText(password);
-            Press(dialog);
-        });
-        form->View()->Details()->EditButton()->Click();
-        ASSERT_TRUE(AllDialogsCame());
-    };
-    edit("Bank", "Zeta bank", Shared);                   // moves to the end, joins the three
-    edit("Mail", "Mail", "");                            // leaves them, listed apart
-    edit("Old site", "Aardvark", "abc");                 // moves to the front, weak now
-    edit("Door code", "Door code", "K3#vnR8@wq!Zp2Ls");  // given a password, fresh
+    EditEntry("Bank", Shared, "Zeta bank");      // moves to the end, joins the three
+    EditEntry("Mail", "");                       // leaves them, listed apart
+    EditEntry("Old site", "abc", "Aardvark");    // moves to the front, weak now
+    EditEntry("Door code", "K3#vnR8@wq!Zp2Ls");  // given a password, fresh
     Expect("New entry", [](TThemedDialog& dialog) {
         Input(dialog, "title")->SetText("Cinema");
         Input(dialog, "password")->SetText(Shared);
@@ -247,13 +246,7 @@ TEST_F(HealthViewTest, ABreachedPasswordListIsRememberedAndCheckedInTheBackgroun
 
     // An edited password is looked up again; the others keep what they were found to be.
     SelectNavKey(FromUtf8(HealthKey));
-    SelectTitle("Old site");
-    Expect("Edit entry", [](TThemedDialog& dialog) {
-        Input(dialog, "password")->SetText("hW9&tY2$bN6*cQ4!");
-        Press(dialog);
-    });
-    form->View()->Details()->EditButton()->Click();
-    ASSERT_TRUE(AllDialogsCame());
+    EditEntry("Old site", "hW9&tY2$bN6*cQ4!");
     form->View()->Health().WaitForLookupsForTesting();
     EXPECT_EQ(Labels(), QStringList({"Bank: Weak", "Forum: Reused in 3, Breached", "Mail: Reused in 3, Breached",
                                      "Old site: Reused in 2, Breached", "Shop: Reused in 3, Breached",

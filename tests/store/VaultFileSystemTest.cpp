@@ -5,6 +5,7 @@
 
 #include "FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <vector>
@@ -285,6 +286,34 @@ TEST(OpenOnlyRegularFiles, AFileGrowingPastTheLimitWhileReadIsRefused)
     EXPECT_EQ(ReadRegularFile(file, 100).size(), 100u);
     EXPECT_EQ(MessageOf<EVaultError>([&] { ReadRegularFile(file, 99); }),
               "The file is too large to be a vault (more than 0 MB): " + file);
+}
+
+// Reading to the end takes the file as it is, whatever size it had when looked at (the hint), and
+// stops one byte past the limit.
+TEST(OpenOnlyRegularFiles, ReadingToTheEndFollowsTheFileNotItsOldSize)
+{
+    struct TCase {
+        std::size_t Size;
+        std::uint64_t Hint;
+        std::uint64_t Limit;
+        std::size_t Read;
+    };
+    TTempFolder folder;
+    const std::string file = folder.File("any");
+    for (const TCase& c :
+         {TCase{0, 0, 10, 0}, TCase{1000, 1000, 5000, 1000}, TCase{200000, 10, 300000, 200000},
+          TCase{100, 5000, 5000, 100}, TCase{200000, 10, 150000, 150001}, TCase{70000, 70000, 69999, 70000}}) {
+        std::string text(c.Size, 'x');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            text[i] = char('a' + i % 26);
+        }
+        WriteFileText(file, text);
+        TFileDescriptor fd(::open(file.c_str(), O_RDONLY));
+        ASSERT_GE(fd.Get(), 0);
+        const TBytes bytes = ReadToEnd(fd.Get(), file, c.Hint, c.Limit);
+        EXPECT_EQ(bytes.size(), c.Read) << c.Size << " " << c.Hint << " " << c.Limit;
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), text.begin())) << c.Size;
+    }
 }
 
 // The look for another writer reads only the file's ends, with the same checks: a vault file
